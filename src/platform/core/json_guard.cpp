@@ -1,0 +1,78 @@
+#include "platform/core/json_guard.h"
+
+namespace lifespan {
+
+int jsonNestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        if (++depth > deepest) {
+          deepest = depth;
+          if (deepest > limit) return deepest;
+        }
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default: break;
+    }
+  }
+  return deepest;
+}
+
+namespace {
+// Records the first parse error without building a document.
+struct ErrorProbe : nlohmann::json_sax<nlohmann::json> {
+  std::string message;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string& lastToken,
+                   const nlohmann::detail::exception&) override {
+    message = "invalid JSON at byte " + std::to_string(position) + " near '" + lastToken.substr(0, 20) + "'";
+    return false;
+  }
+};
+}  // namespace
+
+std::optional<nlohmann::json> parseJsonSafely(std::string_view text, std::string& error, int maxDepth) {
+  int depth = jsonNestingDepth(text, maxDepth);
+  if (depth > maxDepth) {
+    error = "JSON nested deeper than " + std::to_string(maxDepth) + " levels";
+    return std::nullopt;
+  }
+  nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded()) {
+    ErrorProbe probe;
+    nlohmann::json::sax_parse(text.begin(), text.end(), &probe, nlohmann::json::input_format_t::json, true);
+    error = probe.message.empty() ? "invalid JSON" : probe.message;
+    return std::nullopt;
+  }
+  return j;
+}
+
+std::string dumpJson(const nlohmann::json& j) {
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace lifespan

@@ -1,0 +1,11 @@
+#include "platform/core/keep_alive.h"
+
+#include "platform/core/runtime.h"
+
+namespace lifespan {
+
+void KeepAlive::awake() { runtime().dontDestroyOnLoad(gameObject()); }
+
+LIFESPAN_COMPONENT(KeepAlive)
+
+}  // namespace lifespan

@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/core/registry.h"
+
+namespace lifespan {
+
+// Marks its object's root to survive scene loads.
+class KeepAlive : public Component {
+ protected:
+  void awake() override;
+};
+
+}  // namespace lifespan

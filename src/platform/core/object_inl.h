@@ -1,0 +1,62 @@
+#pragma once
+// Template members of GameObject; included at the end of object.h.
+#include <typeindex>
+
+namespace lifespan {
+
+const ClassInfo* classInfoFor(std::type_index type);
+
+template <class T, class... Args>
+T* GameObject::addComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  T* raw = c.get();
+  static_cast<Component*>(raw)->classInfo_ = classInfoFor(typeid(T));
+  attach(std::move(c));
+  return raw;
+}
+
+template <class T>
+T* GameObject::getComponent() const {
+  for (auto& c : components_)
+    if (!c->destroyed_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponents() const {
+  std::vector<T*> out;
+  for (auto& c : components_)
+    if (!c->destroyed_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+  std::vector<GameObject*> all;
+  collect(all, includeInactive);
+  for (GameObject* o : all)
+    if (T* t = o->getComponent<T>()) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+  std::vector<GameObject*> all;
+  collect(all, includeInactive);
+  std::vector<T*> out;
+  for (GameObject* o : all)
+    for (T* t : o->getComponents<T>()) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::getComponentInParent() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (T* t = o->getComponent<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace lifespan

@@ -1,0 +1,489 @@
+#pragma once
+// The component registry: class name -> factory, fields and operations. One table
+// serves scene files, control wiring (a button names an operation) and the headless
+// driver. A class lists what it exposes once, in a static bind():
+//
+//   static void bind(ClassBuilder<Runner>& b) {
+//     b.field("speed", &Runner::speed).op("StartGame", &Runner::StartGame);
+//   }
+//   LIFESPAN_COMPONENT(Runner)            // in the .cpp
+//   LIFESPAN_COMPONENT_BASED(Hat, ShopItem)  // inherits ShopItem's fields and operations
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/object.h"
+
+namespace lifespan {
+
+using Json = nlohmann::json;
+class TemplateLibrary;
+struct TemplateDef;
+
+// ---- enums by member name or number
+
+struct EnumMember {
+  std::string_view name;
+  int32_t value;
+};
+template <class E>
+struct EnumNames;  // specialise with LIFESPAN_ENUM
+
+#define LIFESPAN_ENUM(E, ...)                                      \
+  template <>                                                      \
+  struct EnumNames<E> {                                            \
+    static std::span<const EnumMember> members() {                 \
+      static constexpr EnumMember m[] = {__VA_ARGS__};             \
+      return m;                                                    \
+    }                                                              \
+  }
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::members(); };
+
+// The member name of v, or its number when no member has that value.
+template <NamedEnum E>
+std::string enumName(E v) {
+  for (auto& m : EnumNames<E>::members())
+    if (m.value == int32_t(v)) return std::string(m.name);
+  return std::to_string(int32_t(v));
+}
+
+template <NamedEnum E>
+std::optional<E> enumFromName(std::string_view name) {
+  for (auto& m : EnumNames<E>::members())
+    if (m.name == name) return E(m.value);
+  return std::nullopt;
+}
+
+// ---- object templates (prefabs)
+
+// A handle to an object template defined in a scene file; instance it with
+// instantiateTemplate(). Empty when no template is set.
+class ObjectTemplate {
+ public:
+  ObjectTemplate() = default;
+  explicit ObjectTemplate(std::shared_ptr<const TemplateDef> def) : def_(std::move(def)) {}
+  explicit operator bool() const { return def_ != nullptr; }
+  const TemplateDef* def() const { return def_.get(); }
+  const std::string& name() const;
+
+ private:
+  std::shared_ptr<const TemplateDef> def_;
+};
+
+// ---- field values
+
+// Where a value is read: names for error messages and how references resolve.
+struct FieldContext {
+  Runtime* runtime = nullptr;
+  std::string file;
+  std::string objectPath;
+  // "./Child" paths resolve below this object (the root of a template instance).
+  GameObject* localRoot = nullptr;
+  const TemplateLibrary* templates = nullptr;
+  // During a scene load, references are resolved once every object exists; each
+  // entry returns an error text or "".
+  std::vector<std::function<std::string()>>* deferred = nullptr;
+};
+
+// Finds the object a reference names: null, "Root/Child", "./Child" (below the local
+// root), {"ref": path} or {"slot": [index, generation]}. Returns an error text or "".
+std::string resolveObjectReference(const Json& j, const FieldContext& ctx, GameObject*& out);
+Json objectReferenceJson(const GameObject* o);
+Component* findComponentForRef(GameObject& o, std::string_view className,
+                               const std::function<bool(Component*)>& accepts);
+
+template <class T, class = void>
+struct FieldCodec;
+
+template <>
+struct FieldCodec<bool> {
+  static const char* typeName() { return "bool"; }
+  static Json write(bool v) { return v; }
+  static std::string read(const Json& j, bool& v, FieldContext&) {
+    if (!j.is_boolean()) return "expected true or false";
+    v = j.get<bool>();
+    return {};
+  }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static const char* typeName() { return "int"; }
+  static Json write(T v) { return v; }
+  static std::string read(const Json& j, T& v, FieldContext&) {
+    if (j.is_number_integer() || j.is_number_unsigned()) {
+      if (j.is_number_unsigned()) {
+        auto u = j.get<uint64_t>();
+        if (u > uint64_t(std::numeric_limits<T>::max())) return "integer out of range";
+        v = T(u);
+        return {};
+      }
+      auto i = j.get<int64_t>();
+      if (i < int64_t(std::numeric_limits<T>::min()) || (i > 0 && uint64_t(i) > uint64_t(std::numeric_limits<T>::max())))
+        return "integer out of range";
+      v = T(i);
+      return {};
+    }
+    return "expected an integer";
+  }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static const char* typeName() { return std::is_same_v<T, float> ? "float" : "double"; }
+  static Json write(T v) { return v; }
+  static std::string read(const Json& j, T& v, FieldContext&) {
+    if (!j.is_number()) return "expected a number";
+    v = j.get<T>();
+    return {};
+  }
+};
+
+template <>
+struct FieldCodec<std::string> {
+  static const char* typeName() { return "string"; }
+  static Json write(const std::string& v) { return v; }
+  static std::string read(const Json& j, std::string& v, FieldContext&) {
+    if (!j.is_string()) return "expected a string";
+    v = j.get<std::string>();
+    return {};
+  }
+};
+
+template <NamedEnum E>
+struct FieldCodec<E> {
+  static const char* typeName() { return "enum"; }
+  static Json write(E v) {
+    for (auto& m : EnumNames<E>::members())
+      if (m.value == int32_t(v)) return std::string(m.name);
+    return int32_t(v);
+  }
+  static std::string read(const Json& j, E& v, FieldContext&) {
+    if (j.is_string()) {
+      auto e = enumFromName<E>(j.get<std::string>());
+      if (!e) return "unknown member '" + j.get<std::string>() + "'";
+      v = *e;
+      return {};
+    }
+    if (j.is_number_integer()) {
+      auto i = j.get<int64_t>();
+      if (i < INT32_MIN || i > INT32_MAX) return "enum value out of range";
+      v = E(int32_t(i));
+      return {};
+    }
+    return "expected a member name or number";
+  }
+};
+
+template <>
+struct FieldCodec<Vec2> {
+  static const char* typeName() { return "vector2"; }
+  static Json write(const Vec2& v) { return Json::array({v.x, v.y}); }
+  static std::string read(const Json& j, Vec2& v, FieldContext&);
+};
+template <>
+struct FieldCodec<Vec3> {
+  static const char* typeName() { return "vector3"; }
+  static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+  static std::string read(const Json& j, Vec3& v, FieldContext&);
+};
+template <>
+struct FieldCodec<Color> {
+  static const char* typeName() { return "colour"; }
+  static Json write(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+  static std::string read(const Json& j, Color& c, FieldContext&);
+};
+template <>
+struct FieldCodec<ObjectTemplate> {
+  static const char* typeName() { return "object template"; }
+  static Json write(const ObjectTemplate& t) { return t ? Json(t.name()) : Json(nullptr); }
+  static std::string read(const Json& j, ObjectTemplate& t, FieldContext& ctx);
+};
+
+template <>
+struct FieldCodec<Ref<GameObject>> {
+  static const char* typeName() { return "object reference"; }
+  static Json write(const Ref<GameObject>& r) { return objectReferenceJson(r.get()); }
+  static std::string read(const Json& j, Ref<GameObject>& r, FieldContext& ctx) {
+    if (!j.is_null() && !j.is_string() && !j.is_object()) return "expected an object path or null";
+    auto resolve = [&r, j, ctx]() -> std::string {
+      GameObject* o = nullptr;
+      std::string err = resolveObjectReference(j, ctx, o);
+      if (!err.empty()) return err;
+      r = Ref<GameObject>(o);
+      return {};
+    };
+    if (ctx.deferred) {
+      ctx.deferred->push_back(resolve);
+      return {};
+    }
+    return resolve();
+  }
+};
+
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static const char* typeName() { return "component reference"; }
+  static Json write(const Ref<T>& r) {
+    T* c = r.get();
+    if (!c) return nullptr;
+    Json j = objectReferenceJson(&static_cast<Component*>(c)->gameObject());
+    j["component"] = std::string(static_cast<Component*>(c)->className());
+    return j;
+  }
+  static std::string read(const Json& j, Ref<T>& r, FieldContext& ctx) {
+    if (!j.is_null() && !j.is_string() && !j.is_object()) return "expected an object path or null";
+    auto resolve = [&r, j, ctx]() -> std::string {
+      GameObject* o = nullptr;
+      std::string err = resolveObjectReference(j, ctx, o);
+      if (!err.empty()) return err;
+      if (!o) {
+        r.reset();
+        return {};
+      }
+      std::string cls;
+      if (j.is_object() && j.contains("component")) {
+        if (!j["component"].is_string()) return "\"component\" must be a class name";
+        cls = j["component"].get<std::string>();
+      }
+      Component* c = findComponentForRef(*o, cls, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+      if (!c) return "object '" + o->path() + "' has no matching component" + (cls.empty() ? "" : " '" + cls + "'");
+      r = Ref<T>(dynamic_cast<T*>(c));
+      return {};
+    };
+    if (ctx.deferred) {
+      ctx.deferred->push_back(resolve);
+      return {};
+    }
+    return resolve();
+  }
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+  static const char* typeName() { return "list"; }
+  static Json write(const std::vector<T>& v) {
+    Json a = Json::array();
+    for (auto& e : v) a.push_back(FieldCodec<T>::write(e));
+    return a;
+  }
+  static std::string read(const Json& j, std::vector<T>& v, FieldContext& ctx) {
+    if (!j.is_array()) return "expected a list";
+    // Sized once, so deferred references can point at the elements.
+    v.clear();
+    v.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      std::string err = FieldCodec<T>::read(j[i], v[i], ctx);
+      if (!err.empty()) return "item " + std::to_string(i) + ": " + err;
+    }
+    return {};
+  }
+};
+
+template <class T>
+concept Codable = requires { FieldCodec<std::remove_cvref_t<T>>::typeName(); };
+
+// ---- class table
+
+struct FieldInfo {
+  std::string name;
+  std::string typeName;
+  std::function<Json(const Component&)> get;
+  // Empty for read-only properties. Returns an error text or "".
+  std::function<std::string(Component&, const Json&, FieldContext&)> set;
+};
+
+struct OperationInfo {
+  std::string name;
+  int arity = 0;  // 0 or 1
+  // Calls the operation; `arg` is ignored when arity is 0. Returns an error text or "".
+  std::function<std::string(Component&, const Json& arg, Json& result)> call;
+};
+
+struct ClassInfo {
+  std::string name;
+  std::string baseName;
+  std::type_index type = typeid(void);
+  std::function<Component*(GameObject&)> create;  // empty for abstract classes
+  std::vector<FieldInfo> fields;
+  std::vector<OperationInfo> operations;
+
+  const ClassInfo* base() const;
+  bool isA(const ClassInfo* other) const;
+  // Own members first, then those inherited from the base chain.
+  const FieldInfo* field(std::string_view name) const;
+  const OperationInfo* operation(std::string_view name) const;
+  std::vector<const FieldInfo*> allFields() const;
+};
+
+class Registry {
+ public:
+  static Registry& instance();
+  ClassInfo& add(std::string name, std::type_index type);
+  const ClassInfo* find(std::string_view name) const;
+  const ClassInfo* find(std::type_index type) const;
+  std::vector<std::string> classNames() const;
+
+ private:
+  std::vector<std::unique_ptr<ClassInfo>> classes_;
+  std::unordered_map<std::string, ClassInfo*> byName_;
+  std::unordered_map<std::type_index, ClassInfo*> byType_;
+};
+
+namespace detail {
+template <class F>
+struct CallableTraits : CallableTraits<decltype(&F::operator())> {};
+template <class C, class R, class... A>
+struct CallableTraits<R (C::*)(A...)> {
+  using Result = R;
+  using Args = std::tuple<A...>;
+  static constexpr bool member = true;
+};
+template <class C, class R, class... A>
+struct CallableTraits<R (C::*)(A...) const> : CallableTraits<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct CallableTraits<R (C::*)(A...) noexcept> : CallableTraits<R (C::*)(A...)> {};
+
+template <class R, class Fn>
+std::string callAndStore(Fn&& fn, Json& result) {
+  if constexpr (std::is_void_v<R>) {
+    fn();
+  } else {
+    result = FieldCodec<std::remove_cvref_t<R>>::write(fn());
+  }
+  return {};
+}
+}  // namespace detail
+
+template <class T>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+  // A data member, read and written under `name`.
+  template <class M>
+  ClassBuilder& field(std::string name, M T::*member) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.typeName = FieldCodec<M>::typeName();
+    f.get = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
+    f.set = [member](Component& c, const Json& j, FieldContext& ctx) {
+      return FieldCodec<M>::read(j, static_cast<T&>(c).*member, ctx);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A value read through `get(const T&)` and, when given, written through `set(T&, V)`.
+  template <class G, class S = std::nullptr_t>
+  ClassBuilder& property(std::string name, G get, S set = nullptr) {
+    using V = std::remove_cvref_t<std::invoke_result_t<G, const T&>>;
+    FieldInfo f;
+    f.name = std::move(name);
+    f.typeName = FieldCodec<V>::typeName();
+    f.get = [get](const Component& c) { return FieldCodec<V>::write(get(static_cast<const T&>(c))); };
+    if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+      f.set = [set](Component& c, const Json& j, FieldContext& ctx) {
+        V v{};
+        std::string err = FieldCodec<V>::read(j, v, ctx);
+        if (err.empty()) set(static_cast<T&>(c), v);
+        return err;
+      };
+    }
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // An operation: a member function or a callable taking (T&) or (T&, A), with at
+  // most one argument, decoded like a field.
+  template <class F>
+  ClassBuilder& op(std::string name, F fn) {
+    using Traits = detail::CallableTraits<F>;
+    using R = typename Traits::Result;
+    using Args = typename Traits::Args;
+    OperationInfo o;
+    o.name = name;
+    if constexpr (std::is_member_function_pointer_v<F>) {
+      static_assert(std::tuple_size_v<Args> <= 1, "operations take at most one argument");
+      o.arity = int(std::tuple_size_v<Args>);
+      if constexpr (std::tuple_size_v<Args> == 0) {
+        o.call = [fn](Component& c, const Json&, Json& result) {
+          return detail::callAndStore<R>([&] { return (static_cast<T&>(c).*fn)(); }, result);
+        };
+      } else {
+        using A = std::remove_cvref_t<std::tuple_element_t<0, Args>>;
+        o.call = [fn, name](Component& c, const Json& arg, Json& result) -> std::string {
+          A a{};
+          FieldContext ctx;
+          ctx.runtime = &c.runtime();
+          std::string err = FieldCodec<A>::read(arg, a, ctx);
+          if (!err.empty()) return "operation " + name + ": argument: " + err;
+          return detail::callAndStore<R>([&] { return (static_cast<T&>(c).*fn)(a); }, result);
+        };
+      }
+    } else {
+      constexpr size_t n = std::tuple_size_v<Args>;
+      static_assert(n >= 1 && n <= 2, "operation callables take (T&) or (T&, A)");
+      o.arity = int(n) - 1;
+      if constexpr (n == 1) {
+        o.call = [fn](Component& c, const Json&, Json& result) {
+          return detail::callAndStore<R>([&] { return fn(static_cast<T&>(c)); }, result);
+        };
+      } else {
+        using A = std::remove_cvref_t<std::tuple_element_t<1, Args>>;
+        o.call = [fn, name](Component& c, const Json& arg, Json& result) -> std::string {
+          A a{};
+          FieldContext ctx;
+          ctx.runtime = &c.runtime();
+          std::string err = FieldCodec<A>::read(arg, a, ctx);
+          if (!err.empty()) return "operation " + name + ": argument: " + err;
+          return detail::callAndStore<R>([&] { return fn(static_cast<T&>(c), a); }, result);
+        };
+      }
+    }
+    info_.operations.push_back(std::move(o));
+    return *this;
+  }
+
+ private:
+  ClassInfo& info_;
+};
+
+template <class T>
+bool registerComponentClass(const char* name, const char* base) {
+  ClassInfo& info = Registry::instance().add(name, typeid(T));
+  if (base) info.baseName = base;
+  if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+    info.create = [](GameObject& o) -> Component* { return o.addComponent<T>(); };
+  ClassBuilder<T> b(info);
+  if constexpr (requires { T::bind(b); }) T::bind(b);
+  return true;
+}
+
+#define LIFESPAN_REGISTER_CAT2(a, b) a##b
+#define LIFESPAN_REGISTER_CAT(a, b) LIFESPAN_REGISTER_CAT2(a, b)
+#define LIFESPAN_COMPONENT(T)                                                  \
+  namespace {                                                                  \
+  [[maybe_unused]] const bool LIFESPAN_REGISTER_CAT(kRegistered_, __LINE__) = \
+      ::lifespan::registerComponentClass<T>(#T, nullptr);                      \
+  }
+#define LIFESPAN_COMPONENT_BASED(T, Base)                                      \
+  namespace {                                                                  \
+  [[maybe_unused]] const bool LIFESPAN_REGISTER_CAT(kRegistered_, __LINE__) = \
+      ::lifespan::registerComponentClass<T>(#T, #Base);                        \
+  }
+
+}  // namespace lifespan

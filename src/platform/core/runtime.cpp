@@ -1,0 +1,621 @@
+#include "platform/core/runtime.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene_file.h"
+#include "platform/store/memory_store.h"
+#include "platform/store/text_files.h"
+
+namespace lifespan {
+
+namespace {
+Runtime* g_current = nullptr;
+// Physics catch-up is capped so a long stall cannot snowball into ever longer frames.
+constexpr int kMaxFixedStepsPerFrame = 8;
+}  // namespace
+
+namespace detail {
+double routineTime() { return Runtime::current().time().time; }
+double routineRealtime() { return Runtime::current().time().unscaledTime; }
+}  // namespace detail
+
+Runtime::Runtime() {
+  if (g_current) {
+    std::fprintf(stderr, "fatal: a second runtime was created while one exists\n");
+    std::abort();
+  }
+  g_current = this;
+  slots_.push_back({});  // index 0 is never used, so a zeroed handle is always empty
+  store_ = std::make_unique<MemoryStore>();
+  dataDir_ = ".";
+}
+
+Runtime::~Runtime() {
+  // Hooks of the objects being torn down may still reach class-level state and
+  // systems, so those go last.
+  while (!roots_.empty()) destroyNow(*roots_.back());
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  invokes_.clear();
+  systemOrder_.clear();
+  systems_.clear();
+  statics_.clear();
+  if (store_) store_->checkpoint();
+  g_current = nullptr;
+}
+
+Runtime& Runtime::current() {
+  if (!g_current) {
+    std::fprintf(stderr, "fatal: no runtime exists\n");
+    std::abort();
+  }
+  return *g_current;
+}
+
+Runtime* Runtime::currentOrNull() { return g_current; }
+
+KeyValueStore& Runtime::store() { return *store_; }
+
+void Runtime::setStore(std::unique_ptr<KeyValueStore> store) {
+  if (store) store_ = std::move(store);
+}
+
+TextFiles& Runtime::files() {
+  if (!files_) files_ = std::make_unique<TextFiles>(dataDir_);
+  return *files_;
+}
+
+void Runtime::setDataDir(const std::filesystem::path& dir) {
+  dataDir_ = dir;
+  files_ = std::make_unique<TextFiles>(dataDir_);
+}
+
+void Runtime::addSystem(std::type_index type, std::unique_ptr<System> s, int order) {
+  System* raw = s.get();
+  systems_.emplace(type, std::move(s));
+  systemOrder_.push_back({order, raw});
+  std::stable_sort(systemOrder_.begin(), systemOrder_.end(),
+                   [](const SystemEntry& a, const SystemEntry& b) { return a.order < b.order; });
+}
+
+// ---- slots
+
+void Runtime::bindSlot(Object& o) {
+  uint32_t index;
+  if (!freeSlots_.empty()) {
+    index = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    index = uint32_t(slots_.size());
+    slots_.push_back({});
+  }
+  slots_[index].object = &o;
+  o.slot_ = {index, slots_[index].generation};
+}
+
+void Runtime::releaseSlot(Object& o) {
+  if (o.slot_.generation == 0) return;
+  Slot& s = slots_[o.slot_.index];
+  s.object = nullptr;
+  if (++s.generation == 0) s.generation = 1;
+  freeSlots_.push_back(o.slot_.index);
+}
+
+// ---- objects
+
+GameObject& Runtime::createObject(std::string name, Transform* parent) {
+  auto obj = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+  GameObject& o = *obj;
+  bindSlot(o);
+  objects_.push_back(std::move(obj));
+  if (parent && !parent->gameObject().destroyed()) {
+    o.parent_ = &parent->gameObject();
+    o.parent_->children_.push_back(&o);
+  } else {
+    roots_.push_back(&o);
+  }
+  if (inBatch()) batchObjects_.push_back(Ref<GameObject>(&o));
+  else o.activeInHierarchy_ = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+  return o;
+}
+
+void Runtime::registerComponent(Component& c) {
+  bindSlot(c);
+  c.order_ = nextOrder_++;
+  components_.push_back(&c);
+  ++componentCountLive_;
+}
+
+void Runtime::beginBatch() { ++batchDepth_; }
+
+void Runtime::endBatch() {
+  if (batchDepth_ == 0 || --batchDepth_ > 0) return;
+  std::vector<Ref<GameObject>> batch;
+  batch.swap(batchObjects_);
+  for (auto& r : batch) {
+    GameObject* o = r.get();
+    if (!o || o->destroyed_) continue;
+    // Objects whose parent came in the same batch are reached through that parent.
+    bool parentInBatch = false;
+    for (auto& p : batch)
+      if (o->parent_ && p.get() == o->parent_) {
+        parentInBatch = true;
+        break;
+      }
+    if (!parentInBatch) propagateActive(*o);
+  }
+}
+
+void Runtime::runActivation(Component& c) {
+  if (c.destroyed_ || !c.object_->activeInHierarchy_) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.awake();
+    if (c.destroyed_ || !c.object_->activeInHierarchy_) return;
+  }
+  if (c.enabled_ && !c.running_) {
+    c.running_ = true;
+    c.onEnable();
+    if (!c.started_) startQueue_.push_back(Ref<Component>(&c));
+  }
+}
+
+void Runtime::runDeactivation(Component& c) {
+  if (!c.running_) return;
+  c.running_ = false;
+  c.onDisable();
+}
+
+void Runtime::propagateActive(GameObject& o) {
+  if (o.destroyed_) return;
+  bool want = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+  bool was = o.activeInHierarchy_;
+  // Even when the object's own state does not change, components added to it inside a
+  // batch still need their creation step.
+  o.activeInHierarchy_ = want;
+  Ref<GameObject> self(&o);
+  if (want) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+      runActivation(*o.components_[i]);
+      if (!self || !o.activeInHierarchy_) return;
+    }
+  } else if (was) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+      Component& c = *o.components_[i];
+      // Routines belong to an active object; deactivating stops them.
+      stopRoutines(c, 0, true);
+      runDeactivation(c);
+      if (!self) return;
+    }
+  }
+  std::vector<Ref<GameObject>> kids;
+  kids.reserve(o.children_.size());
+  for (GameObject* k : o.children_) kids.push_back(Ref<GameObject>(k));
+  for (auto& k : kids)
+    if (GameObject* g = k.get()) propagateActive(*g);
+}
+
+void Runtime::detachFromParent(GameObject& o) {
+  auto& list = o.parent_ ? o.parent_->children_ : roots_;
+  auto it = std::find(list.begin(), list.end(), &o);
+  if (it != list.end()) list.erase(it);
+  o.parent_ = nullptr;
+}
+
+void Runtime::destroy(GameObject* object) {
+  if (!object || object->destroyed_) return;
+  object->destroyed_ = true;
+  pendingDestroyObjects_.push_back(Ref<GameObject>(object));
+}
+
+void Runtime::destroy(Component* component) {
+  if (!component || component->destroyed_) return;
+  component->destroyed_ = true;
+  pendingDestroyComponents_.push_back(Ref<Component>(component));
+}
+
+void Runtime::destroyImmediate(GameObject* object) {
+  if (object && resolve(object->slotId())) destroyNow(*object);
+}
+
+void Runtime::destroyImmediate(Component* component) {
+  if (component && resolve(component->slotId())) destroyComponentNow(*component);
+}
+
+void Runtime::destroyComponentNow(Component& c) {
+  c.destroyed_ = true;
+  stopRoutines(c, 0, true);
+  runDeactivation(c);
+  if (c.awoken_) c.onDestroy();
+  c.connections_.clear();
+  GameObject& o = *c.object_;
+  releaseSlot(c);
+  auto it = std::find(components_.begin(), components_.end(), &c);
+  if (it != components_.end()) *it = nullptr;
+  componentsDirty_ = true;
+  --componentCountLive_;
+  auto owned = std::find_if(o.components_.begin(), o.components_.end(),
+                            [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+  if (owned != o.components_.end()) o.components_.erase(owned);
+}
+
+void Runtime::destroyNow(GameObject& o) {
+  o.destroyed_ = true;
+  // Children first, so a parent's onDestroy sees its subtree already gone.
+  while (!o.children_.empty()) destroyNow(*o.children_.back());
+  for (auto& c : o.components_) {
+    c->destroyed_ = true;
+    stopRoutines(*c, 0, true);
+    runDeactivation(*c);
+  }
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    Component& c = *o.components_[i];
+    if (c.awoken_) c.onDestroy();
+    c.connections_.clear();
+  }
+  for (auto& c : o.components_) {
+    releaseSlot(*c);
+    auto it = std::find(components_.begin(), components_.end(), c.get());
+    if (it != components_.end()) *it = nullptr;
+    --componentCountLive_;
+  }
+  componentsDirty_ = true;
+  detachFromParent(o);
+  releaseSlot(o);
+  auto it = std::find_if(objects_.begin(), objects_.end(),
+                         [&](const std::unique_ptr<GameObject>& p) { return p.get() == &o; });
+  if (it != objects_.end()) {
+    std::unique_ptr<GameObject> dead = std::move(*it);
+    objects_.erase(it);
+  }
+}
+
+void Runtime::dontDestroyOnLoad(GameObject& object) {
+  GameObject* root = &object;
+  while (root->parent_) root = root->parent_;
+  root->survivesLoads_ = true;
+}
+
+GameObject* Runtime::find(std::string_view path) const {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (GameObject* r : roots_) {
+    if (r->destroyed_ || r->name_ != head) continue;
+    if (slash == std::string_view::npos) return r;
+    if (Transform* t = r->transform_.find(path.substr(slash + 1))) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+std::vector<Component*> Runtime::findComponentsByClass(std::string_view className) const {
+  std::vector<Component*> out;
+  const ClassInfo* want = Registry::instance().find(className);
+  for (Component* c : components_) {
+    if (!c || c->destroyed_) continue;
+    if (c->className() == className || (want && c->classInfo() && c->classInfo()->isA(want)))
+      out.push_back(c);
+  }
+  return out;
+}
+
+GameObject* Runtime::instantiate(const GameObject& original, Transform* parent) {
+  return cloneObject(*this, original, parent);
+}
+
+// ---- invokes and routines
+
+void Runtime::queueInvoke(Component& owner, std::string name, float delay, float rate, std::function<void()> fn) {
+  if (!fn) {
+    const OperationInfo* op = owner.classInfo() ? owner.classInfo()->operation(name) : nullptr;
+    if (!op) {
+      Log::error("Trying to invoke method " + std::string(owner.className()) + "." + name +
+                 " couldn't be called.");
+      return;
+    }
+    Ref<Component> self(&owner);
+    fn = [self, op] {
+      if (Component* c = self.get()) {
+        nlohmann::json result;
+        std::string err = op->call(*c, nullptr, result);
+        if (!err.empty()) Log::error(err);
+      }
+    };
+  }
+  invokes_.push_back({Ref<Component>(&owner), std::move(name), time_.time + std::max(0.0f, delay), rate,
+                      std::move(fn), invokeSeq_++});
+}
+
+void Runtime::cancelInvoke(const Component& owner, std::string_view name, bool all) {
+  std::erase_if(invokes_, [&](const InvokeEntry& e) {
+    return e.owner.id() == owner.slotId() && (all || e.name == name);
+  });
+}
+
+bool Runtime::isInvoking(const Component& owner, std::string_view name, bool any) const {
+  for (auto& e : invokes_)
+    if (e.owner.id() == owner.slotId() && (any || e.name == name)) return true;
+  return false;
+}
+
+void Runtime::runInvokes() {
+  // Due calls run in time order, ties in the order they were queued; a call queued
+  // while running waits for the next frame.
+  std::vector<size_t> due;
+  for (size_t i = 0; i < invokes_.size(); ++i)
+    if (invokes_[i].due <= time_.time + 1e-9) due.push_back(i);
+  if (due.empty()) return;
+  std::sort(due.begin(), due.end(), [&](size_t a, size_t b) {
+    if (invokes_[a].due != invokes_[b].due) return invokes_[a].due < invokes_[b].due;
+    return invokes_[a].seq < invokes_[b].seq;
+  });
+  std::vector<uint64_t> seqs;
+  for (size_t i : due) seqs.push_back(invokes_[i].seq);
+  for (uint64_t seq : seqs) {
+    auto it = std::find_if(invokes_.begin(), invokes_.end(), [&](const InvokeEntry& e) { return e.seq == seq; });
+    if (it == invokes_.end()) continue;  // cancelled by an earlier call
+    Component* owner = it->owner.get();
+    if (!owner || owner->destroyed_) {
+      invokes_.erase(it);
+      continue;
+    }
+    std::function<void()> fn = it->fn;
+    if (it->rate > 0) {
+      it->due += it->rate;
+      if (it->due <= time_.time) it->due = time_.time + it->rate;
+    } else {
+      invokes_.erase(it);
+    }
+    fn();
+  }
+}
+
+RoutineId Runtime::startRoutine(Component& owner, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return 0;
+  if (owner.destroyed_ || !owner.gameObject().activeInHierarchy()) {
+    Log::error("Coroutine couldn't be started because the the game object '" + owner.gameObject().name() +
+               "' is inactive!");
+    h.destroy();
+    return 0;
+  }
+  RoutineId id = nextRoutine_++;
+  routines_.push_back({id, Ref<Component>(&owner), h});
+  // Run to the first wait now; the entry may have been stopped from inside.
+  for (size_t i = 0; i < routines_.size(); ++i)
+    if (routines_[i].id == id) {
+      RoutineEntry& r = routines_[i];
+      r.handle.resume();
+      break;
+    }
+  for (size_t i = 0; i < routines_.size(); ++i)
+    if (routines_[i].id == id && routines_[i].handle && routines_[i].handle.done()) {
+      routines_[i].handle.destroy();
+      routines_.erase(routines_.begin() + long(i));
+      break;
+    }
+  return id;
+}
+
+void Runtime::stopRoutines(const Component& owner, RoutineId id, bool all) {
+  for (auto& r : routines_) {
+    if (r.handle && r.owner.id() == owner.slotId() && (all || r.id == id)) {
+      // A routine may stop itself from inside; the frame is then destroyed after it
+      // suspends, by the resume loop.
+      r.owner.reset();
+    }
+  }
+}
+
+bool Runtime::resumeRoutine(RoutineEntry& r) {
+  // Returns true when the routine is finished or stopped.
+  Component* owner = r.owner.get();
+  if (!owner || owner->destroyed_) return true;
+  r.handle.resume();
+  return r.handle.done();
+}
+
+void Runtime::resumeRoutines(bool endOfFrame) {
+  size_t n = routines_.size();
+  for (size_t i = 0; i < n && i < routines_.size(); ++i) {
+    RoutineId id = routines_[i].id;
+    Routine::Handle h = routines_[i].handle;
+    if (!h) continue;
+    if (!routines_[i].owner.get()) continue;
+    WaitState& w = h.promise().wait;
+    bool ready = false;
+    switch (w.kind) {
+      case WaitKind::EndOfFrame: ready = endOfFrame; break;
+      case WaitKind::NextFrame:
+      case WaitKind::None: ready = !endOfFrame; break;
+      case WaitKind::Seconds: ready = !endOfFrame && time_.time + 1e-9 >= w.until; break;
+      case WaitKind::RealtimeSeconds: ready = !endOfFrame && time_.unscaledTime + 1e-9 >= w.until; break;
+      case WaitKind::Until: ready = !endOfFrame && w.predicate && w.predicate(); break;
+    }
+    if (!ready) continue;
+    w.kind = WaitKind::None;
+    h.resume();
+    (void)id;
+  }
+  // Drop finished and stopped routines.
+  std::erase_if(routines_, [](RoutineEntry& r) {
+    if (r.handle.done() || !r.owner.get()) {
+      r.handle.destroy();
+      return true;
+    }
+    return false;
+  });
+}
+
+// ---- frame loop
+
+void Runtime::runStarts() {
+  for (size_t i = 0; i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i].get();
+    if (!c || c->destroyed_ || c->started_ || !c->running_) continue;
+    c->started_ = true;
+    c->start();
+  }
+  startQueue_.clear();
+}
+
+void Runtime::step(float dt) {
+  if (!(dt >= 0)) dt = 0;  // NaN or negative frame times would corrupt the clocks
+  time_.unscaledDeltaTime = dt;
+  time_.deltaTime = dt * time_.timeScale;
+  time_.time += time_.deltaTime;
+  time_.unscaledTime += dt;
+  ++time_.frameCount;
+
+  for (auto& s : systemOrder_) s.system->beginFrame();
+  runStarts();
+
+  fixedAccumulator_ += std::min(time_.deltaTime, time_.maximumDeltaTime);
+  int steps = 0;
+  while (time_.fixedDeltaTime > 0 && fixedAccumulator_ + 1e-6f >= time_.fixedDeltaTime &&
+         steps < kMaxFixedStepsPerFrame) {
+    fixedAccumulator_ -= time_.fixedDeltaTime;
+    ++steps;
+    time_.inFixedStep = true;
+    for (size_t i = 0, n = components_.size(); i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->running_ && c->started_ && c->wantsFixedUpdate_) c->fixedUpdate();
+    }
+    for (auto& s : systemOrder_) s.system->fixedStep(time_.fixedDeltaTime);
+    time_.inFixedStep = false;
+  }
+  if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
+
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->running_ && c->started_ && c->wantsUpdate_) c->update();
+  }
+  resumeRoutines(false);
+  runInvokes();
+  for (auto& s : systemOrder_) s.system->update();
+
+  for (size_t i = 0, n = components_.size(); i < n; ++i) {
+    Component* c = components_[i];
+    if (c && c->running_ && c->started_ && c->wantsLateUpdate_) c->lateUpdate();
+  }
+  for (auto& s : systemOrder_) s.system->lateUpdate();
+
+  endOfFrame();
+}
+
+void Runtime::endOfFrame() {
+  resumeRoutines(true);
+  for (auto& s : systemOrder_) s.system->endFrame();
+  // Destroys queued during destroy hooks are handled in the same pass.
+  while (!pendingDestroyComponents_.empty() || !pendingDestroyObjects_.empty()) {
+    auto comps = std::move(pendingDestroyComponents_);
+    pendingDestroyComponents_.clear();
+    for (auto& r : comps)
+      if (Component* c = r.get()) destroyComponentNow(*c);
+    auto objs = std::move(pendingDestroyObjects_);
+    pendingDestroyObjects_.clear();
+    for (auto& r : objs)
+      if (GameObject* o = r.get()) destroyNow(*o);
+  }
+  if (pendingLoad_) performLoad();
+  compact();
+  onFrameEnd.raise(time_.frameCount);
+}
+
+void Runtime::compact() {
+  if (!componentsDirty_) return;
+  std::erase(components_, nullptr);
+  componentsDirty_ = false;
+}
+
+// ---- scenes
+
+void Runtime::setSceneList(std::vector<SceneEntry> scenes) { scenes_ = std::move(scenes); }
+
+int Runtime::sceneIndexByName(std::string_view name) const {
+  for (size_t i = 0; i < scenes_.size(); ++i)
+    if (scenes_[i].name == name) return int(i);
+  return -1;
+}
+
+bool Runtime::loadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= int(scenes_.size())) {
+    Log::error("Scene with build index " + std::to_string(buildIndex) +
+               " couldn't be loaded because it has not been added to the build settings");
+    return false;
+  }
+  pendingLoad_ = PendingLoad{scenes_[size_t(buildIndex)].file, scenes_[size_t(buildIndex)].name, buildIndex};
+  return true;
+}
+
+bool Runtime::loadScene(std::string_view name) {
+  int index = sceneIndexByName(name);
+  if (index < 0) {
+    Log::error("Scene '" + std::string(name) +
+               "' couldn't be loaded because it has not been added to the build settings");
+    return false;
+  }
+  return loadScene(index);
+}
+
+bool Runtime::loadSceneFile(const std::filesystem::path& file, bool immediate) {
+  std::string name = file.stem().string();
+  if (!immediate) {
+    pendingLoad_ = PendingLoad{file, name, -1};
+    return true;
+  }
+  pendingLoad_ = PendingLoad{file, name, -1};
+  return performLoad();
+}
+
+void Runtime::flushPendingLoad() {
+  if (pendingLoad_) performLoad();
+}
+
+bool Runtime::performLoad() {
+  PendingLoad load = std::move(*pendingLoad_);
+  pendingLoad_.reset();
+  for (auto& s : systemOrder_) s.system->sceneUnloading();
+  // Every object not marked to survive is disabled and destroyed before the new
+  // scene is built.
+  std::vector<Ref<GameObject>> doomed;
+  for (GameObject* r : roots_)
+    if (!r->survivesLoads_) doomed.push_back(Ref<GameObject>(r));
+  for (auto& d : doomed)
+    if (GameObject* o = d.get()) {
+      o->destroyed_ = true;
+      for (auto& c : o->components_) {
+        stopRoutines(*c, 0, true);
+        runDeactivation(*c);
+      }
+    }
+  for (auto& d : doomed)
+    if (GameObject* o = d.get()) destroyNow(*o);
+  startQueue_.erase(std::remove_if(startQueue_.begin(), startQueue_.end(),
+                                   [](const Ref<Component>& r) { return !r; }),
+                    startQueue_.end());
+  compact();
+  // A scene load is a natural pause, so the store's journal is folded in here and
+  // never during play.
+  store_->checkpoint();
+  return buildScene(load.file, load.name, load.buildIndex);
+}
+
+bool Runtime::buildScene(const std::filesystem::path& file, const std::string& name, int buildIndex) {
+  SceneLoadResult result = loadSceneFromFile(*this, file);
+  if (!result.ok) {
+    Log::error(result.error);
+    return false;
+  }
+  activeScene_ = {result.sceneName.empty() ? name : result.sceneName, buildIndex};
+  ++scenesLoaded_;
+  onSceneLoaded.raise();
+  return true;
+}
+
+}  // namespace lifespan

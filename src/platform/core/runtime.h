@@ -1,0 +1,275 @@
+#pragma once
+// The runtime: owner of every scene object, the frame loop, time, the random source,
+// scene loading and class-level state. Exactly one runtime is current at a time; a
+// test builds its own for a fresh program state.
+//
+// Sections: time | systems | objects | frame loop | scenes | class-level state
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+
+namespace lifespan {
+
+class KeyValueStore;
+class TextFiles;
+
+struct Time {
+  float deltaTime = 0;          // scaled time of this frame
+  float unscaledDeltaTime = 0;  // real time of this frame
+  float timeScale = 1;
+  float fixedDeltaTime = 0.02f;  // physics step
+  float maximumDeltaTime = 1.0f / 3.0f;  // cap on one frame's physics catch-up
+  double time = 0;               // scaled time since launch
+  double unscaledTime = 0;       // real time since launch
+  int64_t frameCount = 0;
+  int targetFrameRate = -1;      // -1: as fast as the platform goes
+  bool inFixedStep = false;
+};
+
+// Engine services that run each frame beside the components (physics, tweens, input).
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void beginFrame() {}
+  virtual void fixedStep(float /*dt*/) {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void endFrame() {}
+  // Called before the objects of the outgoing scene are destroyed.
+  virtual void sceneUnloading() {}
+};
+
+struct SceneEntry {
+  std::string name;
+  std::filesystem::path file;
+};
+
+struct ActiveScene {
+  std::string name;
+  int buildIndex = -1;
+};
+
+class Runtime {
+ public:
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime in use; it aborts when none exists (a programming error).
+  static Runtime& current();
+  static Runtime* currentOrNull();
+
+  // ---- time
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+
+  // ---- services the game reaches through the runtime
+  // The store is never null: an in-memory one is used until a real one is attached.
+  KeyValueStore& store();
+  void setStore(std::unique_ptr<KeyValueStore> store);
+  TextFiles& files();
+  void setDataDir(const std::filesystem::path& dir);
+  const std::filesystem::path& dataDir() const { return dataDir_; }
+
+  // ---- systems: created on first use, run in the order of T::kOrder (lower first)
+  template <class T>
+  T& system() {
+    auto it = systems_.find(typeid(T));
+    if (it != systems_.end()) return static_cast<T&>(*it->second);
+    auto s = std::make_unique<T>(*this);
+    T& ref = *s;
+    addSystem(typeid(T), std::move(s), T::kOrder);
+    return ref;
+  }
+  template <class T>
+  T* findSystem() {
+    auto it = systems_.find(typeid(T));
+    return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  // ---- objects
+  // A new, active root object (or child of parent).
+  GameObject& createObject(std::string name, Transform* parent = nullptr);
+  // Deferred to the end of the frame. Handles read empty from then on.
+  void destroy(GameObject* object);
+  void destroy(Component* component);
+  // Destroys at once; for tools and tests.
+  void destroyImmediate(GameObject* object);
+  void destroyImmediate(Component* component);
+  // A copy of the object and its subtree with every registered field, under parent.
+  // References inside the subtree point into the copy.
+  GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
+  // Marks a root object to survive scene loads.
+  void dontDestroyOnLoad(GameObject& object);
+
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  // "Root/Child" from the scene roots; nullptr when absent.
+  GameObject* find(std::string_view path) const;
+  // Components of type T on objects active in the hierarchy, in engine order.
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (c && !c->destroyed_ && (includeInactive || c->gameObject().activeInHierarchy()))
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+  template <class T>
+  T* findObjectOfType() const {
+    for (Component* c : components_)
+      if (c && !c->destroyed_ && c->gameObject().activeInHierarchy())
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  std::vector<Component*> findComponentsByClass(std::string_view className) const;
+
+  // Builds objects without running their hooks until the outermost batch ends; then
+  // awake and onEnable run for the new objects, in order. Scene files and templates
+  // load inside a batch so every reference is wired before any awake.
+  void beginBatch();
+  void endBatch();
+
+  // ---- frame loop
+  // Advances one frame by `dt` seconds of real time.
+  void step(float dt);
+  // Called with the frame count after each frame; the driver and the demo hook in here.
+  Event<int64_t> onFrameEnd;
+
+  // ---- scenes
+  void setSceneList(std::vector<SceneEntry> scenes);
+  const std::vector<SceneEntry>& sceneList() const { return scenes_; }
+  int sceneIndexByName(std::string_view name) const;
+  // Queues a load for the end of the frame. False (with an error logged) when unknown.
+  bool loadScene(int buildIndex);
+  bool loadScene(std::string_view name);
+  // Loads a scene file that is not in the list (tests, --scene FILE), at the end of
+  // the frame, or now with immediate=true. False with an error when it fails.
+  bool loadSceneFile(const std::filesystem::path& file, bool immediate = false);
+  // Performs a queued load at once (used before the first frame).
+  void flushPendingLoad();
+  const ActiveScene& activeScene() const { return activeScene_; }
+  int64_t scenesLoaded() const { return scenesLoaded_; }
+  // Raised after a new scene has been built.
+  Event<> onSceneLoaded;
+
+  // ---- class-level state: one T per runtime, made on first use, kept across loads
+  template <class T>
+  T& statics() {
+    auto it = statics_.find(typeid(T));
+    if (it == statics_.end()) it = statics_.emplace(typeid(T), std::make_shared<T>()).first;
+    return *static_cast<T*>(it->second.get());
+  }
+
+  // ---- used by Component, GameObject and the routine waits
+  void queueInvoke(Component& owner, std::string name, float delay, float rate, std::function<void()> fn);
+  void cancelInvoke(const Component& owner, std::string_view name, bool all);
+  bool isInvoking(const Component& owner, std::string_view name, bool any) const;
+  RoutineId startRoutine(Component& owner, Routine routine);
+  void stopRoutines(const Component& owner, RoutineId id, bool all);
+  Object* resolve(SlotId id) const {
+    if (id.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+  }
+  bool inBatch() const { return batchDepth_ > 0; }
+  size_t componentCount() const { return componentCountLive_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+  };
+  struct InvokeEntry {
+    Ref<Component> owner;
+    std::string name;
+    double due;
+    float rate;  // < 0: once
+    std::function<void()> fn;
+    uint64_t seq;
+  };
+  struct RoutineEntry {
+    RoutineId id;
+    Ref<Component> owner;
+    Routine::Handle handle;
+  };
+
+  void addSystem(std::type_index type, std::unique_ptr<System> s, int order);
+  void bindSlot(Object& o);
+  void releaseSlot(Object& o);
+  void registerComponent(Component& c);
+  void propagateActive(GameObject& o);
+  void runActivation(Component& c);
+  void runDeactivation(Component& c);
+  void destroyNow(GameObject& o);
+  void destroyComponentNow(Component& c);
+  void detachFromParent(GameObject& o);
+  void runStarts();
+  void runInvokes();
+  void resumeRoutines(bool endOfFrame);
+  bool resumeRoutine(RoutineEntry& r);
+  void endOfFrame();
+  bool performLoad();
+  bool buildScene(const std::filesystem::path& file, const std::string& name, int buildIndex);
+  void compact();
+
+  Time time_;
+  Random random_;
+  std::unique_ptr<KeyValueStore> store_;
+  std::unique_ptr<TextFiles> files_;
+  std::filesystem::path dataDir_;
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<GameObject*> roots_;
+  std::vector<Component*> components_;  // engine order; nulls compacted at frame end
+  size_t componentCountLive_ = 0;
+  bool componentsDirty_ = false;
+  uint64_t nextOrder_ = 1;
+  std::vector<Ref<Component>> startQueue_;
+  std::vector<Ref<GameObject>> pendingDestroyObjects_;
+  std::vector<Ref<Component>> pendingDestroyComponents_;
+  int batchDepth_ = 0;
+  std::vector<Ref<GameObject>> batchObjects_;
+
+  std::vector<InvokeEntry> invokes_;
+  uint64_t invokeSeq_ = 0;
+  std::vector<RoutineEntry> routines_;
+  RoutineId nextRoutine_ = 1;
+
+  struct SystemEntry {
+    int order;
+    System* system;
+  };
+  std::unordered_map<std::type_index, std::unique_ptr<System>> systems_;
+  std::vector<SystemEntry> systemOrder_;
+
+  std::vector<SceneEntry> scenes_;
+  ActiveScene activeScene_;
+  struct PendingLoad {
+    std::filesystem::path file;
+    std::string name;
+    int buildIndex;
+  };
+  std::optional<PendingLoad> pendingLoad_;
+  int64_t scenesLoaded_ = 0;
+  float fixedAccumulator_ = 0;
+
+  std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+};
+
+}  // namespace lifespan

@@ -1,0 +1,503 @@
+#include "platform/core/scene_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/json_guard.h"
+#include "platform/core/log.h"
+#include "platform/core/runtime.h"
+
+namespace lifespan {
+
+namespace {
+
+constexpr int kMaxTemplateNesting = 16;
+const char* const kInstanceMark = "$instance";
+
+struct ActiveTemplates {
+  TemplateLibrary library;
+};
+
+struct LoadError {
+  std::string text;
+  bool set() const { return !text.empty(); }
+};
+
+std::string where(const std::string& file, const std::string& objectPath) {
+  std::string s = file + ": ";
+  if (!objectPath.empty()) s += "object '" + objectPath + "'";
+  return s;
+}
+
+class Builder {
+ public:
+  Builder(Runtime& rt, std::string file, TemplateLibrary lib) : rt_(rt), file_(std::move(file)), lib_(std::move(lib)) {}
+
+  // Replaces template instances by their definitions, recursively.
+  bool expand(const Json& def, Json& out, const std::string& path, int depth) {
+    if (!def.is_object()) return fail(path, "an object definition must be a JSON object");
+    if (depth > kMaxTemplateNesting) return fail(path, "templates nested deeper than " + std::to_string(kMaxTemplateNesting) + " levels (a template that contains itself?)");
+    static const char* const kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                        "components", "children", "template", "override", kInstanceMark};
+    for (auto& [k, v] : def.items()) {
+      bool known = false;
+      for (const char* key : kKeys) known = known || k == key;
+      if (!known) return fail(path, "unknown key '" + k + "'");
+    }
+    std::string name = def.contains("name") && def["name"].is_string() ? def["name"].get<std::string>() : "";
+    std::string here = path.empty() ? name : path + "/" + name;
+    if (auto t = def.find("template"); t != def.end()) {
+      if (!t->is_string()) return fail(here, "\"template\" must be a template name");
+      auto tmpl = lib_.find(t->get<std::string>());
+      if (!tmpl) return fail(here, "unknown template '" + t->get<std::string>() + "'");
+      if (!expand(tmpl->def, out, path, depth + 1)) return false;
+      out[kInstanceMark] = tmpl->name;
+      for (auto& [k, v] : def.items()) {
+        if (k == "template" || k == "override") continue;
+        if (k == "components" || k == "children") {
+          if (!v.is_array()) return fail(here, "\"" + k + "\" must be a list");
+          Json& dst = out[k];
+          if (!dst.is_array()) dst = Json::array();
+          for (auto& e : v) {
+            if (k == "children") {
+              Json child;
+              if (!expand(e, child, here, depth)) return false;
+              dst.push_back(std::move(child));
+            } else {
+              dst.push_back(e);
+            }
+          }
+        } else {
+          out[k] = v;
+        }
+      }
+      if (auto o = def.find("override"); o != def.end()) {
+        if (!o->is_object()) return fail(here, "\"override\" must be an object of \"Path/Component.field\": value");
+        for (auto& [key, value] : o->items())
+          if (!applyOverride(out, key, value, here)) return false;
+      }
+      return true;
+    }
+    if (def.contains("override")) return fail(here, "\"override\" is only allowed with \"template\"");
+    out = Json::object();
+    for (auto& [k, v] : def.items()) {
+      if (k == "children") {
+        if (!v.is_array()) return fail(here, "\"children\" must be a list");
+        Json kids = Json::array();
+        for (auto& e : v) {
+          Json child;
+          if (!expand(e, child, here, depth)) return false;
+          kids.push_back(std::move(child));
+        }
+        out[k] = std::move(kids);
+      } else {
+        out[k] = v;
+      }
+    }
+    return true;
+  }
+
+  bool applyOverride(Json& root, const std::string& key, const Json& value, const std::string& here) {
+    size_t slash = key.rfind('/');
+    std::string objPath = slash == std::string::npos ? "" : key.substr(0, slash);
+    std::string rest = slash == std::string::npos ? key : key.substr(slash + 1);
+    size_t dot = rest.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == rest.size())
+      return fail(here, "override '" + key + "' must read \"Path/Component.field\"");
+    std::string cls = rest.substr(0, dot), fieldName = rest.substr(dot + 1);
+    Json* node = &root;
+    std::stringstream ss(objPath);
+    std::string part;
+    while (std::getline(ss, part, '/')) {
+      if (part.empty()) continue;
+      Json* next = nullptr;
+      if (node->contains("children") && (*node)["children"].is_array())
+        for (auto& c : (*node)["children"])
+          if (c.is_object() && c.value("name", "") == part) {
+            next = &c;
+            break;
+          }
+      if (!next) return fail(here, "override '" + key + "': no child '" + part + "' in the template");
+      node = next;
+    }
+    if (node->contains("components") && (*node)["components"].is_array())
+      for (auto& c : (*node)["components"])
+        if (c.is_object() && c.value("type", "") == cls) {
+          c[fieldName] = value;
+          return true;
+        }
+    return fail(here, "override '" + key + "': no component '" + cls + "' on that object");
+  }
+
+  GameObject* build(const Json& def, Transform* parent, GameObject* localRoot, const std::string& parentPath) {
+    std::string name = "GameObject";
+    if (auto n = def.find("name"); n != def.end()) {
+      if (!n->is_string() || n->get<std::string>().empty()) {
+        fail(parentPath, "\"name\" must be a non-empty string");
+        return nullptr;
+      }
+      name = n->get<std::string>();
+      if (name.find('/') != std::string::npos) {
+        fail(parentPath, "object name '" + name + "' must not contain '/'");
+        return nullptr;
+      }
+    }
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    GameObject& o = rt_.createObject(name, parent);
+    created_.push_back(Ref<GameObject>(&o));
+    ++count_;
+    if (def.contains(kInstanceMark)) localRoot = &o;
+    FieldContext ctx;
+    ctx.runtime = &rt_;
+    ctx.file = file_;
+    ctx.objectPath = path;
+    ctx.localRoot = localRoot;
+    ctx.templates = &lib_;
+    ctx.deferred = &deferred_;
+
+    if (auto t = def.find("tag"); t != def.end()) {
+      if (!t->is_string()) return failed(path, "\"tag\" must be a string");
+      o.setTag(t->get<std::string>());
+    }
+    if (auto l = def.find("layer"); l != def.end()) {
+      if (!l->is_number_integer()) return failed(path, "\"layer\" must be an integer");
+      o.setLayer(l->get<int>());
+    }
+    if (auto a = def.find("active"); a != def.end()) {
+      if (!a->is_boolean()) return failed(path, "\"active\" must be true or false");
+      o.setActive(a->get<bool>());
+    }
+    Vec3 v;
+    std::string err;
+    if (auto p = def.find("position"); p != def.end()) {
+      v = o.transform().localPosition();
+      if (!(err = FieldCodec<Vec3>::read(*p, v, ctx)).empty()) return failed(path, "\"position\": " + err);
+      o.transform().setLocalPosition(v);
+    }
+    if (auto r = def.find("rotation"); r != def.end()) {
+      v = Vec3(0);
+      if (!(err = FieldCodec<Vec3>::read(*r, v, ctx)).empty()) return failed(path, "\"rotation\": " + err);
+      o.transform().setLocalEulerAngles(v);
+    }
+    if (auto s = def.find("scale"); s != def.end()) {
+      v = o.transform().localScale();
+      if (!(err = FieldCodec<Vec3>::read(*s, v, ctx)).empty()) return failed(path, "\"scale\": " + err);
+      o.transform().setLocalScale(v);
+    }
+    if (auto cs = def.find("components"); cs != def.end()) {
+      if (!cs->is_array()) return failed(path, "\"components\" must be a list");
+      for (auto& cdef : *cs)
+        if (!buildComponent(o, cdef, ctx)) return nullptr;
+    }
+    if (auto ch = def.find("children"); ch != def.end()) {
+      for (auto& kid : *ch)
+        if (!build(kid, &o.transform(), localRoot, path)) return nullptr;
+    }
+    return &o;
+  }
+
+  bool buildComponent(GameObject& o, const Json& cdef, FieldContext& ctx) {
+    if (!cdef.is_object()) return fail(ctx.objectPath, "a component must be a JSON object with a \"type\"");
+    auto t = cdef.find("type");
+    if (t == cdef.end() || !t->is_string()) return fail(ctx.objectPath, "a component needs \"type\": \"ClassName\"");
+    std::string cls = t->get<std::string>();
+    const ClassInfo* info = Registry::instance().find(cls);
+    std::string at = "object '" + ctx.objectPath + "', component '" + cls + "'";
+    if (!info) return failAt(at, "unknown component");
+    if (!info->create) return failAt(at, "an abstract component cannot be placed");
+    Component* c = info->create(o);
+    for (auto& [key, value] : cdef.items()) {
+      if (key == "type") continue;
+      if (key == "enabled") {
+        if (!value.is_boolean()) return failAt(at + ", field 'enabled'", "expected true or false");
+        c->setEnabled(value.get<bool>());
+        continue;
+      }
+      const FieldInfo* f = info->field(key);
+      if (!f) return failAt(at + ", field '" + key + "'", "unknown field");
+      if (!f->set) return failAt(at + ", field '" + key + "'", "read-only");
+      std::string err = f->set(*c, value, ctx);
+      if (!err.empty()) return failAt(at + ", field '" + key + "'", err);
+      // Deferred references report under the field they came from.
+      for (size_t i = labelled_; i < deferred_.size(); ++i) deferredLabels_.push_back(at + ", field '" + key + "'");
+      labelled_ = deferred_.size();
+    }
+    return true;
+  }
+
+  bool resolveDeferred() {
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+      std::string err = deferred_[i]();
+      if (!err.empty()) return failAt(i < deferredLabels_.size() ? deferredLabels_[i] : "reference", err);
+    }
+    deferred_.clear();
+    deferredLabels_.clear();
+    labelled_ = 0;
+    return true;
+  }
+
+  bool fail(const std::string& path, const std::string& what) {
+    if (error_.empty()) error_ = where(file_, path) + (path.empty() ? "" : ": ") + what;
+    return false;
+  }
+  bool failAt(const std::string& at, const std::string& what) {
+    if (error_.empty()) error_ = file_ + ": " + at + ": " + what;
+    return false;
+  }
+  GameObject* failed(const std::string& path, const std::string& what) {
+    fail(path, what);
+    return nullptr;
+  }
+
+  const std::string& error() const { return error_; }
+  size_t count() const { return count_; }
+  // Removes every object this builder made (after an error).
+  void discard() {
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it)
+      if (GameObject* o = it->get()) rt_.destroyImmediate(o);
+    created_.clear();
+  }
+
+ private:
+  Runtime& rt_;
+  std::string file_;
+  TemplateLibrary lib_;
+  std::vector<std::function<std::string()>> deferred_;
+  std::vector<std::string> deferredLabels_;
+  size_t labelled_ = 0;
+  std::string error_;
+  size_t count_ = 0;
+  std::vector<Ref<GameObject>> created_;
+};
+
+// Builds expanded definitions as one batch; on error removes what was built.
+std::vector<GameObject*> buildBatch(Runtime& rt, Builder& b, const std::vector<const Json*>& defs, Transform* parent,
+                                    bool asInstance) {
+  std::vector<GameObject*> built;
+  rt.beginBatch();
+  bool ok = true;
+  for (const Json* d : defs) {
+    GameObject* o = b.build(*d, parent, nullptr, parent ? parent->gameObject().path() : "");
+    if (!o) {
+      ok = false;
+      break;
+    }
+    built.push_back(o);
+  }
+  (void)asInstance;
+  if (ok) ok = b.resolveDeferred();
+  if (!ok) b.discard();
+  rt.endBatch();
+  if (!ok) built.clear();
+  return built;
+}
+
+}  // namespace
+
+std::shared_ptr<const TemplateDef> TemplateLibrary::find(std::string_view name) const {
+  auto it = data_->defs.find(std::string(name));
+  if (it == data_->defs.end()) return nullptr;
+  auto def = std::make_shared<TemplateDef>();
+  def->name = it->first;
+  def->def = it->second;
+  def->library = data_;
+  return def;
+}
+
+const TemplateLibrary& activeTemplates(Runtime& rt) { return rt.statics<ActiveTemplates>().library; }
+
+SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label) {
+  SceneLoadResult result;
+  std::string err;
+  auto doc = parseJsonSafely(text, err);
+  if (!doc) {
+    result.error = label + ": " + err;
+    return result;
+  }
+  if (!doc->is_object()) {
+    result.error = label + ": a scene file must be a JSON object";
+    return result;
+  }
+  for (auto& [k, v] : doc->items())
+    if (k != "scene" && k != "templates" && k != "objects") {
+      result.error = label + ": unknown key '" + k + "' (expected \"scene\", \"templates\", \"objects\")";
+      return result;
+    }
+  if (auto s = doc->find("scene"); s != doc->end()) {
+    if (!s->is_string()) {
+      result.error = label + ": \"scene\" must be a string";
+      return result;
+    }
+    result.sceneName = s->get<std::string>();
+  }
+  auto data = std::make_shared<TemplateLibraryData>();
+  data->file = label;
+  if (auto t = doc->find("templates"); t != doc->end()) {
+    if (!t->is_object()) {
+      result.error = label + ": \"templates\" must be an object of name: definition";
+      return result;
+    }
+    for (auto& [k, v] : t->items()) {
+      if (!v.is_object()) {
+        result.error = label + ": template '" + k + "' must be an object definition";
+        return result;
+      }
+      data->defs[k] = v;
+    }
+  }
+  TemplateLibrary lib(data);
+  Builder b(rt, label, lib);
+  std::vector<Json> expanded;
+  if (auto objs = doc->find("objects"); objs != doc->end()) {
+    if (!objs->is_array()) {
+      result.error = label + ": \"objects\" must be a list";
+      return result;
+    }
+    for (auto& o : *objs) {
+      Json e;
+      if (!b.expand(o, e, "", 0)) {
+        result.error = b.error();
+        return result;
+      }
+      expanded.push_back(std::move(e));
+    }
+  }
+  std::vector<const Json*> defs;
+  for (auto& e : expanded) defs.push_back(&e);
+  // Templates must be in place before awake, so a component can instance one there.
+  TemplateLibrary previous = rt.statics<ActiveTemplates>().library;
+  rt.statics<ActiveTemplates>().library = lib;
+  result.roots = buildBatch(rt, b, defs, nullptr, false);
+  if (!b.error().empty()) {
+    rt.statics<ActiveTemplates>().library = previous;
+    result.error = b.error();
+    return result;
+  }
+  result.objectCount = b.count();
+  result.ok = true;
+  return result;
+}
+
+SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    SceneLoadResult r;
+    r.error = file.string() + ": cannot open the scene file";
+    return r;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return loadSceneFromText(rt, ss.str(), file.string());
+}
+
+GameObject* instantiateTemplate(Runtime& rt, const ObjectTemplate& tmpl, Transform* parent) {
+  if (!tmpl) {
+    Log::error("The object you want to instantiate is null.");
+    return nullptr;
+  }
+  const TemplateDef& def = *tmpl.def();
+  TemplateLibrary lib(def.library);
+  Builder b(rt, def.library->file + " (template '" + def.name + "')", lib);
+  Json wrapper = {{"template", def.name}};
+  Json expanded;
+  if (!b.expand(wrapper, expanded, "", 0)) {
+    Log::error(b.error());
+    return nullptr;
+  }
+  auto built = buildBatch(rt, b, {&expanded}, parent, true);
+  if (built.empty()) {
+    Log::error(b.error());
+    return nullptr;
+  }
+  return built.front();
+}
+
+Json serializeObject(const GameObject& o) {
+  Json def;
+  def["name"] = o.name();
+  if (o.tag() != "Untagged") def["tag"] = o.tag();
+  if (o.layer() != 0) def["layer"] = o.layer();
+  if (!o.activeSelf()) def["active"] = false;
+  const Transform& t = o.transform();
+  def["position"] = FieldCodec<Vec3>::write(t.localPosition());
+  def["rotation"] = FieldCodec<Vec3>::write(t.localEulerAngles());
+  def["scale"] = FieldCodec<Vec3>::write(t.localScale());
+  Json comps = Json::array();
+  for (auto& c : o.components()) {
+    const ClassInfo* info = c->classInfo();
+    if (!info || c->destroyed()) continue;
+    Json cj;
+    cj["type"] = info->name;
+    if (!c->enabled()) cj["enabled"] = false;
+    for (const FieldInfo* f : info->allFields())
+      if (f->set) cj[f->name] = f->get(*c);
+    comps.push_back(std::move(cj));
+  }
+  if (!comps.empty()) def["components"] = std::move(comps);
+  Json kids = Json::array();
+  const Transform& tr = o.transform();
+  for (int i = 0; i < tr.childCount(); ++i)
+    if (!tr.child(i)->gameObject().destroyed()) kids.push_back(serializeObject(tr.child(i)->gameObject()));
+  if (!kids.empty()) def["children"] = std::move(kids);
+  return def;
+}
+
+namespace {
+// Points references into the original subtree at the copy instead.
+void relativise(Json& j, const std::string& rootPath) {
+  if (j.is_object()) {
+    if (auto r = j.find("ref"); r != j.end() && r->is_string()) {
+      const std::string p = r->get<std::string>();
+      if (p == rootPath) *r = ".";
+      else if (p.starts_with(rootPath + "/")) *r = "./" + p.substr(rootPath.size() + 1);
+    }
+    for (auto& [k, v] : j.items()) relativise(v, rootPath);
+  } else if (j.is_array()) {
+    for (auto& v : j) relativise(v, rootPath);
+  }
+}
+}  // namespace
+
+GameObject* cloneObject(Runtime& rt, const GameObject& original, Transform* parent) {
+  Json def = serializeObject(original);
+  relativise(def, original.path());
+  def[kInstanceMark] = original.name();
+  Builder b(rt, "copy of '" + original.path() + "'", activeTemplates(rt));
+  auto built = buildBatch(rt, b, {&def}, parent, true);
+  if (built.empty()) {
+    Log::error(b.error());
+    return nullptr;
+  }
+  return built.front();
+}
+
+bool readSceneList(const std::filesystem::path& file, std::vector<SceneEntry>& out, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = file.string() + ": cannot open the scene list";
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto doc = parseJsonSafely(ss.str(), error);
+  if (!doc) {
+    error = file.string() + ": " + error;
+    return false;
+  }
+  if (!doc->is_object() || !doc->contains("scenes") || !(*doc)["scenes"].is_array()) {
+    error = file.string() + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}]}";
+    return false;
+  }
+  out.clear();
+  for (auto& s : (*doc)["scenes"]) {
+    if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
+        !s["file"].is_string()) {
+      error = file.string() + ": each scene needs a \"name\" and a \"file\"";
+      return false;
+    }
+    out.push_back({s["name"].get<std::string>(), file.parent_path() / s["file"].get<std::string>()});
+  }
+  return true;
+}
+
+}  // namespace lifespan

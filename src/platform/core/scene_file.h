@@ -1,0 +1,78 @@
+#pragma once
+// Scene files: JSON documents of objects, their components (under their class
+// names, fields under their own names), children and object templates.
+//
+//   {"scene": "Game",
+//    "templates": {"Wall": {"name": "Wall", "components": [{"type": "BoxCollider"}]}},
+//    "objects": [
+//      {"name": "Runner", "tag": "Player", "position": [0, 0, 0], "rotation": [0, 90, 0],
+//       "components": [{"type": "PlayerControlleur", "speed": 6, "model": "Runner/Model"}],
+//       "children": [{"name": "Model", "active": false}]},
+//      {"template": "Wall", "name": "Wall 1", "position": [2, 0, 10],
+//       "override": {"BoxCollider.size": [3, 1, 1], "Top/MeshRenderer.color": "#ff0000"}}]}
+//
+// A reference is a path from the scene root ("Runner/Model"), or inside a template a
+// path below the template's root ("./Model", "." for the root itself); a component
+// reference may name the class: {"ref": "Canvas", "component": "UIController"}.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/registry.h"
+
+namespace lifespan {
+
+struct TemplateLibraryData {
+  std::string file;
+  std::unordered_map<std::string, Json> defs;
+};
+
+struct TemplateDef {
+  std::string name;
+  Json def;
+  std::shared_ptr<const TemplateLibraryData> library;
+};
+
+// The templates of one scene file. Cheap to copy; the definitions are shared.
+class TemplateLibrary {
+ public:
+  TemplateLibrary() : data_(std::make_shared<TemplateLibraryData>()) {}
+  explicit TemplateLibrary(std::shared_ptr<const TemplateLibraryData> data) : data_(std::move(data)) {}
+  std::shared_ptr<const TemplateDef> find(std::string_view name) const;
+  const TemplateLibraryData& data() const { return *data_; }
+
+ private:
+  std::shared_ptr<const TemplateLibraryData> data_;
+};
+
+struct SceneLoadResult {
+  bool ok = false;
+  std::string error;  // "<file>: object 'A/B', component 'C', field 'f': <what is wrong>"
+  std::string sceneName;
+  std::vector<GameObject*> roots;
+  size_t objectCount = 0;
+};
+
+// Builds the objects of a scene file into the runtime; on any error nothing is left
+// behind and the result names the file, the object and the field.
+SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file);
+SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label);
+
+// Instances a template under `parent`; nullptr (with the error logged) on failure.
+GameObject* instantiateTemplate(Runtime& rt, const ObjectTemplate& tmpl, Transform* parent = nullptr);
+// Copy of an object subtree, including every registered field.
+GameObject* cloneObject(Runtime& rt, const GameObject& original, Transform* parent = nullptr);
+// The object subtree as a scene-file object definition.
+Json serializeObject(const GameObject& o);
+
+// Reads the scene list: {"scenes": [{"name": "Game", "file": "game.json"}, ...]}; the
+// position in the list is the build index. Files are relative to the list's folder.
+bool readSceneList(const std::filesystem::path& file, std::vector<struct SceneEntry>& out, std::string& error);
+
+// The template library of the scene most recently loaded.
+const TemplateLibrary& activeTemplates(Runtime& rt);
+
+}  // namespace lifespan

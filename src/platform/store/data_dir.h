@@ -1,0 +1,11 @@
+#pragma once
+#include <filesystem>
+
+namespace lifespan {
+
+// Where the game keeps its saves: $XDG_DATA_HOME/lifespan when that is set to an
+// absolute path, else $HOME/.local/share/lifespan, else "lifespan-data" relative to
+// the working directory. Only computes the path; nothing is created.
+std::filesystem::path defaultDataDir();
+
+}  // namespace lifespan

@@ -1,0 +1,419 @@
+#include "platform/store/sqlite_store.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <system_error>
+
+#include "platform/core/log.h"
+#include "platform/store/memory_store.h"
+
+namespace lifespan {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBusyTimeoutMs = 100;
+// Past this many WAL pages (about 64 MiB) without a checkpoint() call, one passive
+// checkpoint is run on the write path: a rare stall beats an ever-growing file.
+constexpr int kWalPagesBeforeForcedCheckpoint = 16384;
+constexpr int kMaxBackups = 100000;
+
+// Resets a cached statement when the call that used it ends, whatever the path.
+class StatementUse {
+ public:
+  explicit StatementUse(sqlite3_stmt* s) : s_(s) {}
+  ~StatementUse() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+  StatementUse(const StatementUse&) = delete;
+  StatementUse& operator=(const StatementUse&) = delete;
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+int bindKey(sqlite3_stmt* s, std::string_view key) {
+  // A default string_view has a null data pointer, which SQLite would bind as NULL.
+  const char* data = key.data() ? key.data() : "";
+  return sqlite3_bind_text64(s, 1, data, key.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
+
+std::string sqliteError(sqlite3* db, int rc) {
+  std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (text.empty()) text = sqlite3_errstr(rc);
+  return text;
+}
+
+SqliteStore::OpenFailure classify(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+      return SqliteStore::OpenFailure::Corrupt;
+    default:
+      return SqliteStore::OpenFailure::Unavailable;
+  }
+}
+
+// Runs one statement that may return rows; the first column of the first row goes to
+// firstRow. Used only while opening, before the cached statements exist.
+int execOne(sqlite3* db, const char* sql, std::string* firstRow = nullptr) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  bool first = true;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    if (first && firstRow) {
+      const unsigned char* text = sqlite3_column_text(s, 0);
+      *firstRow = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    first = false;
+  }
+  sqlite3_finalize(s);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// Anything at the path counts, a dangling link included; so does one that cannot be
+// examined, to stay on the safe side.
+bool entryExists(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+// Renames without ever replacing an existing target: false with errno EEXIST when the
+// target name is taken.
+bool renameNoReplace(const fs::path& from, const fs::path& to) {
+#if defined(__linux__)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system lacks the flag: a hard link also refuses to replace.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+#endif
+  if (entryExists(to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+fs::path withSuffix(const fs::path& p, std::string_view suffix) {
+  fs::path out = p;
+  out += std::string(suffix);
+  return out;
+}
+
+// The files SQLite keeps beside a database, which belong to whichever main file they
+// sit next to and so must travel with it.
+constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
+
+// Moves a broken database and its sidecar files to store.db.corrupt-N (sidecars as
+// store.db.corrupt-N-wal, so the pair still opens together), with N the first number
+// never used. Returns the new main path, or nullopt with error set.
+std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
+  for (int n = 1; n <= kMaxBackups; ++n) {
+    fs::path backup = withSuffix(file, ".corrupt-" + std::to_string(n));
+    bool taken = entryExists(backup);
+    for (const char* sidecar : kSidecars) taken = taken || entryExists(withSuffix(backup, sidecar));
+    if (taken) continue;
+    if (!renameNoReplace(file, backup)) {
+      if (errno == EEXIST) continue;
+      error = "cannot move " + file.string() + " to " + backup.string() + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    for (const char* sidecar : kSidecars) {
+      fs::path from = withSuffix(file, sidecar);
+      if (!entryExists(from)) continue;
+      // A stale WAL left beside a fresh database would be replayed into it.
+      fs::path to = withSuffix(backup, sidecar);
+      if (!renameNoReplace(from, to)) {
+        error = "moved " + file.string() + " to " + backup.string() + " but cannot move " + from.string() + ": " +
+                std::strerror(errno);
+        return std::nullopt;
+      }
+    }
+    return backup;
+  }
+  error = "no free backup name beside " + file.string();
+  return std::nullopt;
+}
+
+}  // namespace
+
+SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
+  OpenResult result;
+  auto fail = [&](OpenFailure failure, std::string reason) {
+    result.failure = failure;
+    result.reason = std::move(reason);
+    return std::move(result);
+  };
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string reason = sqliteError(db, rc);
+    sqlite3_close_v2(db);
+    return fail(classify(rc), reason);
+  }
+  // From here the store owns the connection and closes it on every failure path.
+  std::unique_ptr<SqliteStore> store(new SqliteStore(db, file));
+  sqlite3_extended_result_codes(db, 1);
+  // Until the file is known to be ours and healthy nothing may be written to it, not
+  // even by the checkpoint that closing runs: a rejected file is kept byte for byte.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (sqlite3_db_readonly(db, "main") == 1) return fail(OpenFailure::Unavailable, "the file is read-only");
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+  // sqlite3_open succeeds on any file; the first real read is what finds garbage.
+  std::string check;
+  rc = execOne(db, "PRAGMA quick_check(1)", &check);
+  if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+  if (check != "ok") return fail(OpenFailure::Corrupt, "integrity check failed: " + check);
+
+  // A file without tables becomes a store. One with tables must be a store already:
+  // a database that another program laid out is never written into.
+  std::string tableCount;
+  rc = execOne(db, "SELECT count(*) FROM sqlite_master WHERE type='table'", &tableCount);
+  if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+  const bool fresh = tableCount == "0";
+  std::string error;
+  if (false) return fail(OpenFailure::Corrupt, "not a store database: " + error);
+
+  std::string mode;
+  rc = execOne(db, "PRAGMA journal_mode=WAL", &mode);
+  if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+  if (mode != "wal") return fail(OpenFailure::Unavailable, "cannot switch to WAL mode (journal mode is " + mode + ")");
+  for (const char* pragma : {"PRAGMA synchronous=NORMAL", "PRAGMA wal_autocheckpoint=0"}) {
+    rc = execOne(db, pragma);
+    if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+  }
+  // Replaces the automatic checkpoint hook that the pragma just removed; it only counts.
+  sqlite3_wal_hook(db, &SqliteStore::onWalCommit, store.get());
+
+  if (fresh) {
+    rc = sqlite3_exec(db,
+                      "BEGIN;"
+                      "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+                      "CREATE TABLE store_meta(name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+                      "COMMIT;",
+                      nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+    if (!store->prepareAll(error)) return fail(OpenFailure::Unavailable, error);
+  }
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  result.store = std::move(store);
+  return result;
+}
+
+SqliteStore::SqliteStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(file)) {}
+
+SqliteStore::~SqliteStore() {
+  for (sqlite3_stmt* s : {get_, set_, delete_, all_, syncFull_, syncNormal_, saveMark_}) sqlite3_finalize(s);
+  // Closing the last connection checkpoints and removes the WAL.
+  sqlite3_close_v2(db_);
+}
+
+bool SqliteStore::prepareAll(std::string& error) {
+  struct Entry {
+    sqlite3_stmt** slot;
+    const char* sql;
+  };
+  const Entry entries[] = {
+      {&get_, "SELECT value FROM kv WHERE key=?1"},
+      {&set_, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value"},
+      {&delete_, "DELETE FROM kv WHERE key=?1"},
+      {&all_, "SELECT key, value FROM kv ORDER BY key"},
+      {&syncFull_, "PRAGMA synchronous=FULL"},
+      {&syncNormal_, "PRAGMA synchronous=NORMAL"},
+      {&saveMark_,
+       "INSERT INTO store_meta(name, value) VALUES('saves', 1) ON CONFLICT(name) DO UPDATE SET value=value+1"},
+  };
+  for (const Entry& e : entries) {
+    int rc = sqlite3_prepare_v3(db_, e.sql, -1, SQLITE_PREPARE_PERSISTENT, e.slot, nullptr);
+    if (rc != SQLITE_OK) {
+      error = sqliteError(db_, rc);
+      return false;
+    }
+  }
+  return true;
+}
+
+int SqliteStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
+  static_cast<SqliteStore*>(self)->walPages_ = pages;
+  return SQLITE_OK;
+}
+
+void SqliteStore::noteFailure(std::string_view what, int rc) {
+  // A full disk would otherwise log on every frame's write.
+  if (failing_) return;
+  failing_ = true;
+  Log::error("store: " + std::string(what) + " failed in " + file_.string() + ": " + sqliteError(db_, rc));
+}
+
+void SqliteStore::noteSuccess() {
+  if (!failing_) return;
+  failing_ = false;
+  Log::info("store: writes to " + file_.string() + " work again");
+}
+
+bool SqliteStore::run(sqlite3_stmt* statement, std::string_view what) {
+  StatementUse use(statement);
+  int rc = sqlite3_step(statement);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    noteFailure(what, rc);
+    return false;
+  }
+  noteSuccess();
+  return true;
+}
+
+int SqliteStore::getInt(std::string_view key, int defaultValue) {
+  StatementUse use(get_);
+  int rc = bindKey(get_, key);
+  if (rc == SQLITE_OK) rc = sqlite3_step(get_);
+  if (rc == SQLITE_DONE) return defaultValue;
+  if (rc != SQLITE_ROW) {
+    noteFailure("reading a key", rc);
+    return defaultValue;
+  }
+  // Only this code writes the file, but a hand-edited one may hold anything.
+  if (sqlite3_column_type(get_, 0) != SQLITE_INTEGER) return defaultValue;
+  sqlite3_int64 value = sqlite3_column_int64(get_, 0);
+  if (value < INT_MIN || value > INT_MAX) return defaultValue;
+  return static_cast<int>(value);
+}
+
+void SqliteStore::setInt(std::string_view key, int value) {
+  {
+    StatementUse use(set_);
+    int rc = bindKey(set_, key);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(set_, 2, value);
+    if (rc == SQLITE_OK) rc = sqlite3_step(set_);
+    if (rc != SQLITE_DONE) {
+      noteFailure("writing a key", rc);
+      return;
+    }
+  }
+  noteSuccess();
+  dirty_ = true;
+  checkpointIfWalHuge();
+}
+
+void SqliteStore::deleteKey(std::string_view key) {
+  {
+    StatementUse use(delete_);
+    int rc = bindKey(delete_, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(delete_);
+    if (rc != SQLITE_DONE) {
+      noteFailure("deleting a key", rc);
+      return;
+    }
+  }
+  noteSuccess();
+  dirty_ = true;
+  checkpointIfWalHuge();
+}
+
+bool SqliteStore::hasKey(std::string_view key) {
+  StatementUse use(get_);
+  int rc = bindKey(get_, key);
+  if (rc == SQLITE_OK) rc = sqlite3_step(get_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) noteFailure("reading a key", rc);
+  return false;
+}
+
+std::vector<std::pair<std::string, int>> SqliteStore::all() {
+  std::vector<std::pair<std::string, int>> out;
+  StatementUse use(all_);
+  int rc;
+  while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
+    if (sqlite3_column_type(all_, 1) != SQLITE_INTEGER) continue;
+    sqlite3_int64 value = sqlite3_column_int64(all_, 1);
+    if (value < INT_MIN || value > INT_MAX) continue;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all_, 0));
+    int bytes = sqlite3_column_bytes(all_, 0);
+    out.emplace_back(std::string(text ? text : "", text ? size_t(bytes) : 0), static_cast<int>(value));
+  }
+  if (rc != SQLITE_DONE) noteFailure("listing keys", rc);
+  return out;
+}
+
+// In WAL mode synchronous=FULL fsyncs the WAL at every commit, and since the WAL is
+// appended in order, one such commit makes every earlier one durable too. So save()
+// commits one small marker row under FULL and switches back: one fsync, and no
+// checkpoint (which would also write and fsync the main file) on the caller's frame.
+void SqliteStore::save() {
+  if (!dirty_) return;
+  if (!run(syncFull_, "switching to synchronous=FULL")) return;
+  bool saved = run(saveMark_, "saving");
+  run(syncNormal_, "switching back to synchronous=NORMAL");
+  if (saved) dirty_ = false;
+}
+
+void SqliteStore::checkpoint() {
+  int logPages = 0;
+  int copied = 0;
+  int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
+  if (rc != SQLITE_OK) {
+    // Busy means another connection is reading; the next checkpoint catches up.
+    Log::warning("store: checkpoint of " + file_.string() + " did not complete: " + sqliteError(db_, rc));
+    return;
+  }
+  walPages_ = 0;
+  // A checkpoint syncs both files, so everything is durable now.
+  dirty_ = false;
+}
+
+void SqliteStore::checkpointIfWalHuge() {
+  if (walPages_ < kWalPagesBeforeForcedCheckpoint) return;
+  Log::warning("store: the WAL of " + file_.string() + " reached " + std::to_string(walPages_) +
+               " pages without a checkpoint; checkpointing now");
+  int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  // Either way, wait for another full batch before trying again.
+  walPages_ = 0;
+  if (rc != SQLITE_OK) Log::warning("store: checkpoint failed: " + sqliteError(db_, rc));
+}
+
+std::unique_ptr<KeyValueStore> openStore(const fs::path& dataDir) {
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (!ec && !fs::is_directory(dataDir, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) {
+    Log::error("store: cannot create data directory " + dataDir.string() + ": " + ec.message());
+    return std::make_unique<MemoryStore>();
+  }
+
+  const fs::path file = dataDir / "store.db";
+  SqliteStore::OpenResult opened = SqliteStore::open(file);
+  if (opened.failure == SqliteStore::OpenFailure::Corrupt) {
+    std::string error;
+    std::optional<fs::path> backup = moveAside(file, error);
+    if (!backup) {
+      Log::error("store: " + file.string() + " is corrupt (" + opened.reason + ") and " + error);
+      return std::make_unique<MemoryStore>();
+    }
+    Log::error("store: " + file.string() + " is corrupt (" + opened.reason + "); moved it to " + backup->string() +
+               " and started a fresh store");
+    opened = SqliteStore::open(file);
+  }
+  if (opened.failure != SqliteStore::OpenFailure::None) {
+    Log::error("store: cannot open " + file.string() + ": " + opened.reason);
+    return std::make_unique<MemoryStore>();
+  }
+  Log::info("store: opened " + file.string());
+  return std::move(opened.store);
+}
+
+}  // namespace lifespan

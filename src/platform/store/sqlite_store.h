@@ -1,0 +1,80 @@
+#pragma once
+// The persistent store: one SQLite database in WAL mode under the data directory.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/store/key_value_store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lifespan {
+
+// Opens dataDir/"store.db", creating the directory when needed. A file that is not a
+// healthy database is moved aside (store.db.corrupt-N, never overwriting an earlier
+// one) and a fresh store is started; when the directory cannot be created or written,
+// the result is an in-memory store. Errors are logged; this never throws.
+std::unique_ptr<KeyValueStore> openStore(const std::filesystem::path& dataDir);
+
+// Every set is its own committed transaction written to the WAL with synchronous=NORMAL:
+// no fsync on the frame path, yet a killed process loses nothing since the write has
+// reached the OS. save() adds the fsync that makes it survive power loss. The WAL is
+// only folded into the main file by checkpoint() (automatic checkpoints are off so
+// they never stall a frame).
+class SqliteStore final : public KeyValueStore {
+ public:
+  enum class OpenFailure {
+    None,
+    Corrupt,      // the file is not a healthy store database
+    Unavailable,  // it cannot be created, written or locked
+  };
+  struct OpenResult {
+    std::unique_ptr<SqliteStore> store;  // set when failure is None
+    OpenFailure failure = OpenFailure::None;
+    std::string reason;
+  };
+  // Opens or creates the database file and checks it with a real query. Logs nothing:
+  // the caller decides what a failure means.
+  static OpenResult open(const std::filesystem::path& file);
+
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  int getInt(std::string_view key, int defaultValue) override;
+  void setInt(std::string_view key, int value) override;
+  void deleteKey(std::string_view key) override;
+  bool hasKey(std::string_view key) override;
+  void save() override;
+  std::vector<std::pair<std::string, int>> all() override;
+  bool persistent() const override { return true; }
+  void checkpoint() override;
+  std::string description() const override { return file_.string(); }
+
+ private:
+  SqliteStore(sqlite3* db, std::filesystem::path file);
+  bool prepareAll(std::string& error);
+  // Runs a cached statement that returns no rows; true on success, failures logged.
+  bool run(sqlite3_stmt* statement, std::string_view what);
+  void noteFailure(std::string_view what, int rc);
+  void noteSuccess();
+  void checkpointIfWalHuge();
+  static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
+
+  sqlite3* db_ = nullptr;
+  std::filesystem::path file_;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* set_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+  sqlite3_stmt* all_ = nullptr;
+  sqlite3_stmt* syncFull_ = nullptr;
+  sqlite3_stmt* syncNormal_ = nullptr;
+  sqlite3_stmt* saveMark_ = nullptr;
+  bool dirty_ = false;    // something was written since the last save()
+  bool failing_ = false;  // the last operation failed; logged once until one succeeds
+  int walPages_ = 0;
+};
+
+}  // namespace lifespan

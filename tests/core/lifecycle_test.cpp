@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/keep_alive.h"
+#include "support/runtime_test.h"
+
+namespace lifespan {
+namespace {
+
+// Records every hook into a shared trace as "name:hook".
+std::vector<std::string>* g_trace = nullptr;
+
+class TestProbe : public Component {
+ public:
+  std::string label = "probe";
+  int updates = 0;
+  static void bind(ClassBuilder<TestProbe>& b) { b.field("label", &TestProbe::label).op("Ping", &TestProbe::Ping); }
+  void Ping() { note("Ping"); }
+
+ protected:
+  void note(const char* hook) {
+    if (g_trace) g_trace->push_back(label + ":" + hook);
+  }
+  void awake() override { note("awake"); }
+  void onEnable() override { note("enable"); }
+  void start() override { note("start"); }
+  void update() override {
+    ++updates;
+    note("update");
+  }
+  void lateUpdate() override { note("late"); }
+  void onDisable() override { note("disable"); }
+  void onDestroy() override { note("destroy"); }
+};
+LIFESPAN_COMPONENT(TestProbe)
+
+class LifecycleTest : public testing::RuntimeTest {
+ protected:
+  LifecycleTest() { g_trace = &trace; }
+  ~LifecycleTest() override { g_trace = nullptr; }
+  std::vector<std::string> trace;
+  TestProbe* probe(GameObject& o, const std::string& label) {
+    auto* p = o.addComponent<TestProbe>();
+    p->label = label;
+    return p;
+  }
+};
+
+TEST_F(LifecycleTest, HooksRunInEngineOrder) {
+  GameObject& o = rt.createObject("A");
+  o.setActive(false);
+  auto* p = o.addComponent<TestProbe>();
+  EXPECT_TRUE(trace.empty()) << "an inactive object is not created yet";
+  o.setActive(true);
+  frames(1);
+  o.setActive(false);
+  rt.destroy(&o);
+  EXPECT_TRUE(Ref<TestProbe>(p)) << "destroy is deferred to the end of the frame";
+  frames(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"probe:awake", "probe:enable", "probe:start", "probe:update",
+                                             "probe:late", "probe:disable", "probe:destroy"}));
+}
+
+TEST_F(LifecycleTest, SceneFileComponentsAreWiredBeforeAnyAwake) {
+  scene(R"({"objects":[
+    {"name":"A","components":[{"type":"TestProbe","label":"a"}]},
+    {"name":"B","active":false,"components":[{"type":"TestProbe","label":"b"}]}]})");
+  EXPECT_EQ(trace, (std::vector<std::string>{"a:awake", "a:enable"}));
+  rt.find("B")->setActive(true);
+  EXPECT_EQ(trace.back(), "b:enable");
+}
+
+TEST_F(LifecycleTest, HandlesReadEmptyOnceDestroyed) {
+  GameObject& o = rt.createObject("A");
+  GameObject& child = rt.createObject("Child", &o.transform());
+  Ref<GameObject> ro(&o), rc(&child);
+  Ref<TestProbe> rp(probe(child, "c"));
+  rt.destroy(&o);
+  EXPECT_TRUE(o.destroyed());
+  frames(1);
+  EXPECT_FALSE(ro);
+  EXPECT_FALSE(rc);
+  EXPECT_FALSE(rp);
+  // A new object in the freed slot does not revive the old handle.
+  GameObject& again = rt.createObject("B");
+  EXPECT_FALSE(ro);
+  EXPECT_TRUE(Ref<GameObject>(&again));
+}
+
+TEST_F(LifecycleTest, DestroyImmediateRunsHooksAtOnce) {
+  GameObject& o = rt.createObject("A");
+  Ref<TestProbe> p(probe(o, "p"));
+  rt.destroyImmediate(p.get());
+  EXPECT_FALSE(p);
+  EXPECT_EQ(trace.back(), "p:destroy");
+  EXPECT_EQ(o.components().size(), 0u);
+}
+
+TEST_F(LifecycleTest, ComponentsAddedDuringFrameStartNextFrame) {
+  GameObject& o = rt.createObject("A");
+  auto* p = probe(o, "p");
+  frames(1);
+  EXPECT_EQ(p->updates, 1);
+  p->setEnabled(false);
+  frames(2);
+  EXPECT_EQ(p->updates, 1);
+  p->setEnabled(true);
+  frames(1);
+  EXPECT_EQ(p->updates, 2);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "p:start"), 1) << "start runs once";
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentDisablesTheSubtree) {
+  GameObject& root = rt.createObject("Root");
+  GameObject& kid = rt.createObject("Kid", &root.transform());
+  probe(kid, "k");
+  root.setActive(false);
+  EXPECT_TRUE(kid.activeSelf());
+  EXPECT_FALSE(kid.activeInHierarchy());
+  EXPECT_EQ(trace.back(), "k:disable");
+  root.setActive(true);
+  EXPECT_EQ(trace.back(), "k:enable");
+}
+
+TEST_F(LifecycleTest, SceneLoadReplacesObjectsButKeepsSurvivors) {
+  auto dir = std::filesystem::temp_directory_path() / ("lifespan-load-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto write = [&](const char* name, const char* text) {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  };
+  rt.setSceneList({{"First", write("first.json", R"({"objects":[{"name":"Level","components":[{"type":"TestProbe","label":"l1"}]},
+      {"name":"Keeper","components":[{"type":"KeepAlive"}]}]})")},
+                   {"Second", write("second.json", R"({"objects":[{"name":"Level2"}]})")}});
+  ASSERT_TRUE(rt.loadScene(0));
+  rt.flushPendingLoad();
+  EXPECT_EQ(rt.activeScene().name, "First");
+  Ref<GameObject> level(rt.find("Level"));
+  ASSERT_TRUE(rt.loadScene("Second"));
+  EXPECT_TRUE(level) << "the load waits for the end of the frame";
+  frames(1);
+  EXPECT_FALSE(level);
+  EXPECT_NE(rt.find("Keeper"), nullptr);
+  EXPECT_NE(rt.find("Level2"), nullptr);
+  EXPECT_EQ(rt.activeScene().buildIndex, 1);
+  EXPECT_EQ(trace.back(), "l1:destroy");
+  EXPECT_FALSE(rt.loadScene(7));
+  EXPECT_FALSE(rt.loadScene("Nowhere"));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(LifecycleTest, InvokesRunByNameAndCancel) {
+  GameObject& o = rt.createObject("A");
+  auto* p = probe(o, "p");
+  int repeats = 0;
+  p->invoke("Ping", 0.05f);
+  p->invokeRepeating("tick", 0.0f, 0.1f, [&] { ++repeats; });
+  EXPECT_TRUE(p->isInvoking("Ping"));
+  frames(6, 0.01f);
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "p:Ping"), 1);
+  EXPECT_FALSE(p->isInvoking("Ping"));
+  frames(20, 0.01f);
+  EXPECT_EQ(repeats, 3);  // at 0, 0.1 and 0.2 s (0.26 s elapsed)
+  p->cancelInvoke("tick");
+  frames(20, 0.01f);
+  EXPECT_EQ(repeats, 3);
+  p->invoke("NoSuchOperation", 0);
+  EXPECT_TRUE(Log::contains(LogLevel::Error, "Trying to invoke method TestProbe.NoSuchOperation couldn't be called."));
+}
+
+TEST_F(LifecycleTest, InvokesFollowTheTimeScale) {
+  auto* p = probe(rt.createObject("A"), "p");
+  int calls = 0;
+  p->invoke("x", 0.1f, [&] { ++calls; });
+  rt.time().timeScale = 0;
+  frames(30);
+  EXPECT_EQ(calls, 0);
+  rt.time().timeScale = 1;
+  frames(7);
+  EXPECT_EQ(calls, 1);
+}
+
+class TestWaiter : public Component {
+ public:
+  std::vector<std::string> steps;
+  bool ready = false;
+  Routine run() {
+    steps.push_back("begin");
+    co_await NextFrame{};
+    steps.push_back("next");
+    co_await WaitSeconds{0.5f};
+    steps.push_back("seconds");
+    co_await WaitUntil{[this] { return ready; }};
+    steps.push_back("until");
+    co_await EndOfFrame{};
+    steps.push_back("end");
+  }
+};
+
+TEST_F(LifecycleTest, RoutinesWaitAndStopWithTheirObject) {
+  GameObject& o = rt.createObject("A");
+  auto* w = o.addComponent<TestWaiter>();
+  w->startRoutine(w->run());
+  EXPECT_EQ(w->steps, (std::vector<std::string>{"begin"})) << "runs to its first wait at once";
+  frames(1);
+  EXPECT_EQ(w->steps.back(), "next");
+  frames(20, 0.02f);
+  EXPECT_EQ(w->steps.back(), "next");
+  frames(10, 0.02f);
+  EXPECT_EQ(w->steps.back(), "seconds");
+  w->ready = true;
+  frames(1);
+  EXPECT_EQ(w->steps.back(), "end");
+
+  w->steps.clear();
+  w->ready = false;
+  w->startRoutine(w->run());
+  o.setActive(false);
+  o.setActive(true);
+  frames(40, 0.05f);
+  EXPECT_EQ(w->steps, (std::vector<std::string>{"begin"})) << "deactivation stops routines";
+
+  w->startRoutine(w->run());
+  rt.destroy(&o);
+  frames(3);  // must not resume into a destroyed component
+}
+
+TEST_F(LifecycleTest, EventsUnsubscribeWithTheirComponent) {
+  Event<int> e;
+  int got = 0;
+  GameObject& o = rt.createObject("A");
+  auto* p = probe(o, "p");
+  p->listen(e, [&](int v) { got += v; });
+  e.raise(2);
+  rt.destroy(&o);
+  frames(1);
+  e.raise(5);
+  EXPECT_EQ(got, 2);
+}
+
+TEST(EventTest, KeyedHandlersRegisterOnceAndMoveToTheEnd) {
+  Event<> e;
+  std::string order;
+  HandlerKey h1{nullptr, "h1"}, h2{nullptr, "h2"};
+  e.add(h1, [&] { order += "1"; });
+  e.add(h2, [&] { order += "2"; });
+  e.add(h1, [&] { order += "1"; });
+  e.raise();
+  EXPECT_EQ(order, "21");
+  e.add(h1, [&] { order += "1"; });
+  e.remove(h1);
+  order.clear();
+  e.raise();
+  EXPECT_EQ(order, "2");
+}
+
+TEST(EventTest, HandlerRemovedDuringRaiseIsSkipped) {
+  Event<> e;
+  int second = 0;
+  Connection c2;
+  Connection c1 = e.subscribe([&] { c2.disconnect(); });
+  c2 = e.subscribe([&] { ++second; });
+  e.raise();
+  EXPECT_EQ(second, 0);
+}
+
+TEST_F(LifecycleTest, InstantiateCopiesFieldsAndPointsInternalReferencesAtTheCopy) {
+  scene(R"({"objects":[{"name":"Orig","components":[{"type":"TestProbe","label":"orig"}],
+                        "children":[{"name":"Kid","components":[{"type":"TestProbe","label":"kid"}]}]}]})");
+  GameObject* copy = rt.instantiate(*rt.find("Orig"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->getComponent<TestProbe>()->label, "orig");
+  ASSERT_EQ(copy->transform().childCount(), 1);
+  EXPECT_EQ(copy->transform().child(0)->gameObject().getComponent<TestProbe>()->label, "kid");
+}
+
+TEST_F(LifecycleTest, ClassLevelStateBelongsToTheRuntime) {
+  struct Counter {
+    int n = 0;
+  };
+  EXPECT_EQ(rt.statics<Counter>().n, 0);
+  rt.statics<Counter>().n = 4;
+  EXPECT_EQ(rt.statics<Counter>().n, 4);
+}
+
+TEST(RandomTest, SameSeedSameSequenceAndRangesHold) {
+  Random a(42), b(42), c(43);
+  bool differs = false;
+  for (int i = 0; i < 1000; ++i) {
+    int x = a.range(3, 9);
+    EXPECT_EQ(x, b.range(3, 9));
+    differs |= x != c.range(3, 9);
+    EXPECT_GE(x, 3);
+    EXPECT_LT(x, 9);
+    float f = a.range(-1.0f, 1.0f);
+    b.range(-1.0f, 1.0f);
+    c.range(-1.0f, 1.0f);
+    EXPECT_GE(f, -1.0f);
+    EXPECT_LE(f, 1.0f);
+  }
+  EXPECT_TRUE(differs);
+  EXPECT_EQ(a.range(5, 5), 5);
+}
+
+}  // namespace
+}  // namespace lifespan
