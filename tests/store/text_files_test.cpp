@@ -1,5 +1,6 @@
 #include "platform/store/text_files.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>

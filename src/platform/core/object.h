@@ -151,6 +151,8 @@ class GameObject final : public Object {
   bool destroyed_ = false;
   bool survivesLoads_ = false;
   bool hidden_ = false;
+  bool inBatch_ = false;
+  size_t storeIndex_ = 0;
   Transform transform_{*this};
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
@@ -224,6 +226,7 @@ class Component : public Object {
   GameObject* object_ = nullptr;
   const ClassInfo* classInfo_ = nullptr;
   uint64_t order_ = 0;
+  size_t listIndex_ = 0;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;

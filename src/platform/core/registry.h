@@ -37,32 +37,32 @@ struct EnumMember {
   std::string_view name;
   int32_t value;
 };
-template <class E>
-struct EnumNames;  // specialise with LIFESPAN_ENUM
-
-#define LIFESPAN_ENUM(E, ...)                                      \
-  template <>                                                      \
-  struct EnumNames<E> {                                            \
-    static std::span<const EnumMember> members() {                 \
-      static constexpr EnumMember m[] = {__VA_ARGS__};             \
-      return m;                                                    \
-    }                                                              \
+// Declared beside the enum (any namespace); found by argument-dependent lookup.
+#define LIFESPAN_ENUM(E, ...)                                                          \
+  [[maybe_unused]] inline std::span<const ::lifespan::EnumMember> lifespanEnumMembers(E) { \
+    static constexpr ::lifespan::EnumMember m[] = {__VA_ARGS__};                       \
+    return m;                                                                          \
   }
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::members(); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) { lifespanEnumMembers(e); };
+
+template <NamedEnum E>
+std::span<const EnumMember> enumMembers() {
+  return lifespanEnumMembers(E{});
+}
 
 // The member name of v, or its number when no member has that value.
 template <NamedEnum E>
 std::string enumName(E v) {
-  for (auto& m : EnumNames<E>::members())
+  for (auto& m : enumMembers<E>())
     if (m.value == int32_t(v)) return std::string(m.name);
   return std::to_string(int32_t(v));
 }
 
 template <NamedEnum E>
 std::optional<E> enumFromName(std::string_view name) {
-  for (auto& m : EnumNames<E>::members())
+  for (auto& m : enumMembers<E>())
     if (m.name == name) return E(m.value);
   return std::nullopt;
 }
@@ -167,7 +167,7 @@ template <NamedEnum E>
 struct FieldCodec<E> {
   static const char* typeName() { return "enum"; }
   static Json write(E v) {
-    for (auto& m : EnumNames<E>::members())
+    for (auto& m : enumMembers<E>())
       if (m.value == int32_t(v)) return std::string(m.name);
     return int32_t(v);
   }
@@ -286,8 +286,15 @@ struct FieldCodec<std::vector<T>> {
     v.clear();
     v.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
+      size_t before = ctx.deferred ? ctx.deferred->size() : 0;
       std::string err = FieldCodec<T>::read(j[i], v[i], ctx);
       if (!err.empty()) return "item " + std::to_string(i) + ": " + err;
+      if (ctx.deferred)
+        for (size_t d = before; d < ctx.deferred->size(); ++d)
+          (*ctx.deferred)[d] = [inner = std::move((*ctx.deferred)[d]), i]() -> std::string {
+            std::string e = inner();
+            return e.empty() ? e : "item " + std::to_string(i) + ": " + e;
+          };
     }
     return {};
   }

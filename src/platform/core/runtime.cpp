@@ -30,7 +30,7 @@ Runtime::Runtime() {
   }
   g_current = this;
   slots_.push_back({});  // index 0 is never used, so a zeroed handle is always empty
-  store_ = std::make_unique<MemoryStore>();
+  store_ = std::make_unique<MemoryStore>(MemoryStore::Scratch{});
   dataDir_ = ".";
 }
 
@@ -112,6 +112,7 @@ GameObject& Runtime::createObject(std::string name, Transform* parent) {
   auto obj = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
   GameObject& o = *obj;
   bindSlot(o);
+  o.storeIndex_ = objects_.size();
   objects_.push_back(std::move(obj));
   if (parent && !parent->gameObject().destroyed()) {
     o.parent_ = &parent->gameObject();
@@ -119,7 +120,10 @@ GameObject& Runtime::createObject(std::string name, Transform* parent) {
   } else {
     roots_.push_back(&o);
   }
-  if (inBatch()) batchObjects_.push_back(Ref<GameObject>(&o));
+  if (inBatch()) {
+    o.inBatch_ = true;
+    batchObjects_.push_back(Ref<GameObject>(&o));
+  }
   else o.activeInHierarchy_ = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
   return o;
 }
@@ -127,6 +131,7 @@ GameObject& Runtime::createObject(std::string name, Transform* parent) {
 void Runtime::registerComponent(Component& c) {
   bindSlot(c);
   c.order_ = nextOrder_++;
+  c.listIndex_ = components_.size();
   components_.push_back(&c);
   ++componentCountLive_;
 }
@@ -137,18 +142,14 @@ void Runtime::endBatch() {
   if (batchDepth_ == 0 || --batchDepth_ > 0) return;
   std::vector<Ref<GameObject>> batch;
   batch.swap(batchObjects_);
-  for (auto& r : batch) {
-    GameObject* o = r.get();
-    if (!o || o->destroyed_) continue;
-    // Objects whose parent came in the same batch are reached through that parent.
-    bool parentInBatch = false;
-    for (auto& p : batch)
-      if (o->parent_ && p.get() == o->parent_) {
-        parentInBatch = true;
-        break;
-      }
-    if (!parentInBatch) propagateActive(*o);
-  }
+  // Objects whose parent came in the same batch are reached through that parent.
+  std::vector<Ref<GameObject>> tops;
+  for (auto& r : batch)
+    if (GameObject* o = r.get(); o && !o->destroyed_ && !(o->parent_ && o->parent_->inBatch_)) tops.push_back(r);
+  for (auto& r : batch)
+    if (GameObject* o = r.get()) o->inBatch_ = false;
+  for (auto& r : tops)
+    if (GameObject* o = r.get()) propagateActive(*o);
 }
 
 void Runtime::runActivation(Component& c) {
@@ -235,9 +236,7 @@ void Runtime::destroyComponentNow(Component& c) {
   c.connections_.clear();
   GameObject& o = *c.object_;
   releaseSlot(c);
-  auto it = std::find(components_.begin(), components_.end(), &c);
-  if (it != components_.end()) *it = nullptr;
-  componentsDirty_ = true;
+  unlistComponent(c);
   --componentCountLive_;
   auto owned = std::find_if(o.components_.begin(), o.components_.end(),
                             [&](const std::unique_ptr<Component>& p) { return p.get() == &c; });
@@ -260,19 +259,24 @@ void Runtime::destroyNow(GameObject& o) {
   }
   for (auto& c : o.components_) {
     releaseSlot(*c);
-    auto it = std::find(components_.begin(), components_.end(), c.get());
-    if (it != components_.end()) *it = nullptr;
+    unlistComponent(*c);
     --componentCountLive_;
   }
-  componentsDirty_ = true;
   detachFromParent(o);
   releaseSlot(o);
-  auto it = std::find_if(objects_.begin(), objects_.end(),
-                         [&](const std::unique_ptr<GameObject>& p) { return p.get() == &o; });
-  if (it != objects_.end()) {
-    std::unique_ptr<GameObject> dead = std::move(*it);
-    objects_.erase(it);
+  // Storage order carries no meaning, so the last object fills the hole.
+  size_t i = o.storeIndex_;
+  std::unique_ptr<GameObject> dead = std::move(objects_[i]);
+  if (i + 1 != objects_.size()) {
+    objects_[i] = std::move(objects_.back());
+    objects_[i]->storeIndex_ = i;
   }
+  objects_.pop_back();
+}
+
+void Runtime::unlistComponent(Component& c) {
+  if (c.listIndex_ < components_.size() && components_[c.listIndex_] == &c) components_[c.listIndex_] = nullptr;
+  componentsDirty_ = true;
 }
 
 void Runtime::dontDestroyOnLoad(GameObject& object) {
@@ -530,6 +534,7 @@ void Runtime::endOfFrame() {
 void Runtime::compact() {
   if (!componentsDirty_) return;
   std::erase(components_, nullptr);
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
   componentsDirty_ = false;
 }
 

@@ -216,6 +216,7 @@ class Runtime {
   void runDeactivation(Component& c);
   void destroyNow(GameObject& o);
   void destroyComponentNow(Component& c);
+  void unlistComponent(Component& c);
   void detachFromParent(GameObject& o);
   void runStarts();
   void runInvokes();

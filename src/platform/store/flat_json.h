@@ -47,7 +47,8 @@ struct FlatRecord {
 std::string toCompactJson(const FlatRecord& record);
 
 // Reads one JSON object, keeping members in text order. Never throws. Returns nullopt
-// when the text is not valid JSON, not an object, or nested deeper than 32 levels.
+// when the text is not valid JSON (a NUL byte anywhere counts as invalid), not an
+// object, or nested deeper than 32 levels.
 // Members whose value is null, an array or an object are skipped, so a record that
 // grew structured members still yields its flat ones. Repeated names are all kept;
 // find() sees the first. Integers beyond int64 are read as doubles.

@@ -1,5 +1,7 @@
 #pragma once
 // Integers under string keys: the game's save data (progress, unlocks, counters).
+// Implementations are used from the game thread only and are not thread-safe. Keys are
+// arbitrary bytes; none of these calls throws.
 #include <string>
 #include <string_view>
 #include <utility>

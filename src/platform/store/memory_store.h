@@ -12,6 +12,9 @@ class MemoryStore final : public KeyValueStore {
  public:
   // Logs one warning that nothing will persist; reason (when given) says why.
   explicit MemoryStore(std::string_view reason = {});
+  // A silent scratch store, for runtimes that never attach a real one (tests, tools).
+  struct Scratch {};
+  explicit MemoryStore(Scratch) {}
 
   int getInt(std::string_view key, int defaultValue) override;
   void setInt(std::string_view key, int value) override;

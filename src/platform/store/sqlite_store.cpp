@@ -188,7 +188,7 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
   const bool fresh = tableCount == "0";
   std::string error;
-  if (false) return fail(OpenFailure::Corrupt, "not a store database: " + error);
+  if (!fresh && !store->prepareAll(error)) return fail(OpenFailure::Corrupt, "not a store database: " + error);
 
   std::string mode;
   rc = execOne(db, "PRAGMA journal_mode=WAL", &mode);

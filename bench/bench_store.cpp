@@ -1,0 +1,144 @@
+// Cost of writing save data: the SQLite store against the usual preferences file that
+// rewrites one whole file on every save (temporary, fsync, rename).
+//
+// Measured on the development machine (ext4, RelWithDebInfo, --benchmark_min_time=0.2),
+// wall time: SQLite set 17.8 us (same key or rotating keys alike), set+save 240 us,
+// checkpoint of 100 fresh writes 1.8 ms, whole-file set+save of 100 keys 535 us. So a
+// store set is about 30x cheaper than a whole-file save, and even a durable save()
+// costs less than half of one. Syscalls dominate a set: two pwrites and six fcntl
+// locks, with no fsync.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/store/sqlite_store.h"
+#include "platform/store/text_files.h"
+
+namespace lifespan {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKeys = 100;  // about what a casual game keeps: progress, unlocks, settings
+
+class BenchDir {
+ public:
+  BenchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "lifespan-bench-XXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path_ = tmpl;
+  }
+  ~BenchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The preferences-file approach: every key in a map, and each save rewrites the whole
+// file atomically.
+class WholeFileStore {
+ public:
+  explicit WholeFileStore(fs::path dir) : files_(std::move(dir)) {}
+  void setInt(const std::string& key, int value) { values_[key] = value; }
+  bool save() {
+    nlohmann::json doc(values_);
+    return files_.writeAtomic("prefs.json", doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+
+ private:
+  TextFiles files_;
+  std::map<std::string, int> values_;
+};
+
+std::vector<std::string> keyNames() {
+  std::vector<std::string> keys;
+  for (int i = 0; i < kKeys; ++i) keys.push_back("progress/item-" + std::to_string(i));
+  return keys;
+}
+
+std::unique_ptr<KeyValueStore> filledStore(const fs::path& dir, const std::vector<std::string>& keys) {
+  Log::setEcho(false);
+  auto store = openStore(dir);
+  for (const auto& k : keys) store->setInt(k, 1);
+  store->checkpoint();
+  return store;
+}
+
+void BM_SqliteSetSameKey(benchmark::State& state) {
+  BenchDir dir;
+  const auto keys = keyNames();
+  auto store = filledStore(dir.path(), keys);
+  int i = 0;
+  for (auto _ : state) store->setInt("coins", ++i);
+  if (!store->persistent()) state.SkipWithError("store is not persistent");
+}
+BENCHMARK(BM_SqliteSetSameKey);
+
+void BM_SqliteSetRotatingKeys(benchmark::State& state) {
+  BenchDir dir;
+  const auto keys = keyNames();
+  auto store = filledStore(dir.path(), keys);
+  size_t i = 0;
+  for (auto _ : state) {
+    store->setInt(keys[i % keys.size()], int(i));
+    ++i;
+  }
+}
+BENCHMARK(BM_SqliteSetRotatingKeys);
+
+// One set then save(): the fsync that makes it survive power loss.
+void BM_SqliteSetAndSave(benchmark::State& state) {
+  BenchDir dir;
+  const auto keys = keyNames();
+  auto store = filledStore(dir.path(), keys);
+  int i = 0;
+  for (auto _ : state) {
+    store->setInt("coins", ++i);
+    store->save();
+  }
+}
+BENCHMARK(BM_SqliteSetAndSave);
+
+// What a scene load pays: folding a WAL of kKeys fresh writes into the main file.
+void BM_SqliteCheckpoint(benchmark::State& state) {
+  BenchDir dir;
+  const auto keys = keyNames();
+  auto store = filledStore(dir.path(), keys);
+  int i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& k : keys) store->setInt(k, ++i);
+    state.ResumeTiming();
+    store->checkpoint();
+  }
+}
+BENCHMARK(BM_SqliteCheckpoint)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeFileSetAndSave(benchmark::State& state) {
+  BenchDir dir;
+  const auto keys = keyNames();
+  WholeFileStore store(dir.path());
+  for (const auto& k : keys) store.setInt(k, 1);
+  int i = 0;
+  for (auto _ : state) {
+    store.setInt("coins", ++i);
+    if (!store.save()) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_WholeFileSetAndSave)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace lifespan
+
+BENCHMARK_MAIN();
