@@ -1,5 +1,256 @@
 #include "app/cli.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "app/driver.h"
+#include "platform/core/log.h"
+#include "platform/core/runtime.h"
+#include "platform/core/scene_file.h"
+#include "platform/store/data_dir.h"
+#include "platform/store/key_value_store.h"
+#include "platform/store/sqlite_store.h"
+
 namespace lifespan {
-int runCli(int, char**) { return 0; }
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kMaxDemoFrames = 100000000;
+constexpr int kReportEvery = 60;
+
+struct Options {
+  bool headless = false;
+  int64_t frames = 600;
+  float dt = 1.0f / 60.0f;
+  uint64_t seed = 1;
+  fs::path dataDir;
+  std::string scene;
+  std::string script;
+  std::string checkScene;
+};
+
+// Messages may carry names from files; a newline in one must not break the
+// one-line contract of errors.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+int fail(const std::string& what) {
+  std::cerr << "lifespan: " << oneLine(what) << "\n";
+  return 1;
+}
+
+// Decimal only: CLI11's own conversion reads "010" as octal and "-1" as a huge
+// unsigned number.
+template <class T>
+std::optional<T> parseNumber(const std::string& text) {
+  T v{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+// The text of the newest error logged since `from` lines were captured.
+std::string newestError(size_t from) {
+  const auto& lines = Log::lines();
+  for (size_t i = lines.size(); i > from && i > 0; --i)
+    if (lines[i - 1].level == LogLevel::Error) return lines[i - 1].text;
+  return "the scene did not load";
+}
+
+size_t countObjects(const GameObject& o) {
+  if (o.destroyed()) return 0;
+  size_t n = 1;
+  for (int i = 0; i < o.transform().childCount(); ++i) n += countObjects(o.transform().child(i)->gameObject());
+  return n;
+}
+
+size_t countObjects(const Runtime& rt) {
+  size_t n = 0;
+  for (const GameObject* r : rt.roots()) n += countObjects(*r);
+  return n;
+}
+
+// Loads --scene (a listed name, else a .json file) or the first listed scene, now.
+// Returns an error text or "".
+std::string loadStartScene(Runtime& rt, const Options& o) {
+  const fs::path listFile = fs::path(LIFESPAN_ASSETS_DIR) / "scenes" / "scenes.json";
+  std::vector<SceneEntry> scenes;
+  std::string listError;
+  if (readSceneList(listFile, scenes, listError)) rt.setSceneList(scenes);
+  size_t logged = Log::lines().size();
+  int64_t before = rt.scenesLoaded();
+  if (!o.scene.empty() && rt.sceneIndexByName(o.scene) >= 0) {
+    rt.loadScene(o.scene);
+    rt.flushPendingLoad();
+  } else if (!o.scene.empty()) {
+    if (fs::path(o.scene).extension() != ".json") {
+      std::string known;
+      for (auto& s : rt.sceneList()) known += (known.empty() ? "" : ", ") + s.name;
+      return "--scene: unknown scene '" + o.scene + "' (listed: " + (known.empty() ? "none" : known) +
+             "; a scene file must end in .json)";
+    }
+    rt.loadSceneFile(o.scene, true);
+  } else {
+    if (!listError.empty()) return listError;
+    if (rt.sceneList().empty()) return listFile.string() + ": the scene list is empty";
+    rt.loadScene(0);
+    rt.flushPendingLoad();
+  }
+  if (rt.scenesLoaded() == before) return newestError(logged);
+  return {};
+}
+
+int checkScene(const std::string& file) {
+  Log::setEcho(false);
+  Runtime rt;
+  SceneLoadResult r = loadSceneFromFile(rt, file);
+  if (!r.ok) {
+    std::cerr << oneLine(r.error) << "\n";
+    return 1;
+  }
+  std::cout << file << ": ok (" << r.objectCount << " objects)\n";
+  return 0;
+}
+
+void printLogSince(bool& any) {
+  for (const LogLine& l : Log::take()) {
+    if (l.level == LogLevel::Info) continue;
+    std::cout << "  " << logLevelName(l.level) << ": " << oneLine(l.text) << "\n";
+    any = true;
+  }
+}
+
+void runDemo(Runtime& rt, const Options& o) {
+  std::printf("scene %s (build index %d), %lld frames of %.6f s, seed %llu\n", rt.activeScene().name.c_str(),
+              rt.activeScene().buildIndex, static_cast<long long>(o.frames), double(o.dt),
+              static_cast<unsigned long long>(o.seed));
+  std::fflush(stdout);
+  bool anyLogged = false;
+  for (int64_t i = 1; i <= o.frames; ++i) {
+    rt.step(o.dt);
+    if (i == 1 || i % kReportEvery == 0) {
+      std::printf("frame %lld: time %.3f s, %zu objects, %zu components\n", static_cast<long long>(i),
+                  rt.time().time, countObjects(rt), rt.componentCount());
+      std::fflush(stdout);
+      printLogSince(anyLogged);
+    }
+  }
+  printLogSince(anyLogged);
+  KeyValueStore& store = rt.store();
+  std::printf("done: %lld frames, %.3f s simulated, scene %s, store %s%s\n", static_cast<long long>(o.frames),
+              rt.time().time, rt.activeScene().name.c_str(), store.description().c_str(),
+              store.persistent() ? " (persists)" : "");
+}
+
+int runGame(const Options& o) {
+  // The driver's answers and the demo's report carry the log; echoing it as well
+  // would mix it into standard output.
+  Log::setEcho(false);
+  Runtime rt;
+  // The runtime starts on a scratch in-memory store, whose warning does not apply:
+  // the real store is attached next.
+  Log::clear();
+  rt.random().setSeed(o.seed);
+  const fs::path dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+  rt.setDataDir(dataDir);
+  rt.setStore(openStore(dataDir));
+  if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
+
+  if (!o.script.empty()) {
+    Driver driver(rt, o.dt);
+    if (o.script == "-") {
+      driver.run(std::cin, std::cout);
+    } else {
+      std::ifstream in(o.script, std::ios::binary);
+      if (!in) return fail("--script: cannot open " + o.script);
+      driver.run(in, std::cout);
+    }
+  } else {
+    if (!o.headless) std::printf("lifespan: no window front end is built yet, so this runs the headless demo\n");
+    runDemo(rt, o);
+  }
+  // The runtime folds the store's journal in and closes it as it goes out of scope.
+  return 0;
+}
+
+}  // namespace
+
+int runCli(int argc, char** argv) {
+  Options o;
+  std::string frames, dt, seed, dataDir;
+  bool version = false;
+  CLI::App app("Lifespan, a casual runner game. Without a window front end it runs headless.", "lifespan");
+  app.add_flag("--headless", o.headless, "Run without a window");
+  auto* framesOpt = app.add_option("--frames", frames, "Frames the headless demo runs (default 600)")->type_name("N");
+  app.add_option("--dt", dt, "Fixed frame time in seconds, > 0 and <= 1 (default 1/60)")->type_name("S");
+  app.add_option("--seed", seed, "Seed of the random source (default 1)")->type_name("N");
+  app.add_option("--data-dir", dataDir, "Directory of the saves (default " + defaultDataDir().string() + ")")->type_name("DIR");
+  auto* sceneOpt = app.add_option("--scene", o.scene, "A scene of assets/scenes/scenes.json, or a scene file (.json)")
+                      ->type_name("NAME|FILE");
+  auto* scriptOpt = app.add_option("--script", o.script, "Run driver commands from FILE, or - for standard input")
+                       ->type_name("FILE|-");
+  auto* checkOpt = app.add_option("--check-scene", o.checkScene, "Load a scene file, report the result and exit")->type_name("FILE");
+  app.add_flag("--version", version, "Print the version and exit");
+  framesOpt->excludes(scriptOpt);
+  checkOpt->excludes(scriptOpt)->excludes(sceneOpt)->excludes(framesOpt);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      std::cout << app.help();
+      return 0;
+    }
+    return fail(std::string(e.what()) + " (see --help)");
+  }
+
+  if (version) {
+    std::cout << "lifespan " << LIFESPAN_VERSION << "\n";
+    return 0;
+  }
+  if (!frames.empty()) {
+    auto n = parseNumber<int64_t>(frames);
+    if (!n || *n < 0 || *n > kMaxDemoFrames)
+      return fail("--frames: expected a whole number from 0 to " + std::to_string(kMaxDemoFrames) + ", got '" +
+                  frames + "'");
+    o.frames = *n;
+  }
+  if (!dt.empty()) {
+    auto s = parseNumber<double>(dt);
+    if (!s || !(*s > 0 && *s <= 1) || !(float(*s) > 0))
+      return fail("--dt: expected seconds above 0 and at most 1, got '" + dt + "'");
+    o.dt = float(*s);
+  }
+  if (!seed.empty()) {
+    auto s = parseNumber<uint64_t>(seed);
+    if (!s) return fail("--seed: expected a whole number from 0 to 18446744073709551615, got '" + seed + "'");
+    o.seed = *s;
+  }
+  if (app.count("--data-dir")) {
+    if (dataDir.empty()) return fail("--data-dir: expected a directory, got ''");
+    o.dataDir = dataDir;
+  }
+  if (app.count("--script") && o.script.empty()) return fail("--script: expected a file, or - for standard input");
+  if (app.count("--check-scene") && o.checkScene.empty()) return fail("--check-scene: expected a scene file");
+  try {
+    return app.count("--check-scene") ? checkScene(o.checkScene) : runGame(o);
+  } catch (const std::exception& e) {
+    // Outside input must never abort the program, even where a parser still throws.
+    return fail(std::string("internal error: ") + e.what());
+  }
+}
+
 }  // namespace lifespan

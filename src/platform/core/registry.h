@@ -8,6 +8,7 @@
 //   }
 //   LIFESPAN_COMPONENT(Runner)            // in the .cpp
 //   LIFESPAN_COMPONENT_BASED(Hat, ShopItem)  // inherits ShopItem's fields and operations
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -147,7 +148,10 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static Json write(T v) { return v; }
   static std::string read(const Json& j, T& v, FieldContext&) {
     if (!j.is_number()) return "expected a number";
-    v = j.get<T>();
+    double d = j.get<double>();
+    if (std::is_same_v<T, float> && std::abs(d) > double(std::numeric_limits<float>::max()))
+      return "number out of range";
+    v = T(d);
     return {};
   }
 };

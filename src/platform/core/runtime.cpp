@@ -614,6 +614,8 @@ bool Runtime::performLoad() {
 bool Runtime::buildScene(const std::filesystem::path& file, const std::string& name, int buildIndex) {
   SceneLoadResult result = loadSceneFromFile(*this, file);
   if (!result.ok) {
+    // The old scene is gone by now; say so rather than keep its name.
+    activeScene_ = {};
     Log::error(result.error);
     return false;
   }

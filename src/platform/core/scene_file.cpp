@@ -113,7 +113,7 @@ class Builder {
       Json* next = nullptr;
       if (node->contains("children") && (*node)["children"].is_array())
         for (auto& c : (*node)["children"])
-          if (c.is_object() && c.value("name", "") == part) {
+          if (c.is_object() && c.contains("name") && c["name"] == part) {
             next = &c;
             break;
           }
@@ -122,7 +122,7 @@ class Builder {
     }
     if (node->contains("components") && (*node)["components"].is_array())
       for (auto& c : (*node)["components"])
-        if (c.is_object() && c.value("type", "") == cls) {
+        if (c.is_object() && c.contains("type") && c["type"] == cls) {
           c[fieldName] = value;
           return true;
         }
@@ -160,7 +160,8 @@ class Builder {
       o.setTag(t->get<std::string>());
     }
     if (auto l = def.find("layer"); l != def.end()) {
-      if (!l->is_number_integer()) return failed(path, "\"layer\" must be an integer");
+      if (!l->is_number_integer() || l->get<int64_t>() < 0 || l->get<int64_t>() > 31)
+        return failed(path, "\"layer\" must be an integer from 0 to 31");
       o.setLayer(l->get<int>());
     }
     if (auto a = def.find("active"); a != def.end()) {

@@ -1,0 +1,38 @@
+#pragma once
+// The headless driver: the game's automation interface. It reads one JSON command per
+// line and answers each with one compact JSON line, {"ok":true,...} or
+// {"ok":false,"error":"..."}. The README lists the commands.
+//
+// Answers hold no wall-clock values or addresses, so the same seed and script give
+// byte-identical output.
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace lifespan {
+
+class Runtime;
+
+class Driver {
+ public:
+  // Drives `rt`, which must outlive the driver; "frames" steps it by `dt` seconds.
+  Driver(Runtime& rt, float dt);
+
+  // The answer to one command line, without a newline. Never throws: a bad line, or
+  // game code failing behind a field or operation, gives an error answer.
+  std::string answer(std::string_view line);
+
+  // Answers every non-empty line of `in` on `out`, flushing each answer, until the
+  // input ends or a "quit" command has been answered.
+  void run(std::istream& in, std::ostream& out);
+
+  // True once a "quit" command has been answered.
+  bool quitRequested() const { return quit_; }
+
+ private:
+  Runtime& rt_;
+  float dt_;
+  bool quit_ = false;
+};
+
+}  // namespace lifespan

@@ -1,0 +1,29 @@
+#include "platform/kits/event_log.h"
+
+#include "platform/core/runtime.h"
+
+namespace lifespan {
+namespace {
+struct EventLogState {
+  std::vector<nlohmann::json> events;
+};
+constexpr size_t kMaxEvents = 100000;
+}  // namespace
+
+void EventLog::record(nlohmann::json event) {
+  Runtime* rt = Runtime::currentOrNull();
+  if (!rt) return;
+  auto& events = rt->statics<EventLogState>().events;
+  if (events.size() >= kMaxEvents) events.erase(events.begin(), events.begin() + kMaxEvents / 2);
+  events.push_back(std::move(event));
+}
+
+std::vector<nlohmann::json> EventLog::take() {
+  Runtime* rt = Runtime::currentOrNull();
+  if (!rt) return {};
+  std::vector<nlohmann::json> out;
+  out.swap(rt->statics<EventLogState>().events);
+  return out;
+}
+
+}  // namespace lifespan

@@ -1,0 +1,93 @@
+#include "platform/ui/button.h"
+
+#include "platform/core/log.h"
+#include "platform/core/runtime.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/ui_events.h"
+
+namespace lifespan {
+
+Json FieldCodec<WiredCall>::write(const WiredCall& c) {
+  Json j = {{"target", FieldCodec<Ref<GameObject>>::write(c.target)}, {"component", c.component}, {"method", c.method}};
+  if (!c.arg.is_null()) j["arg"] = c.arg;
+  return j;
+}
+
+std::string FieldCodec<WiredCall>::read(const Json& j, WiredCall& c, FieldContext& ctx) {
+  if (!j.is_object()) return "expected {\"target\", \"component\", \"method\", \"arg\"}";
+  for (auto& [k, v] : j.items())
+    if (k != "target" && k != "component" && k != "method" && k != "arg") return "unknown member '" + k + "'";
+  auto comp = j.find("component"), method = j.find("method");
+  if (comp == j.end() || !comp->is_string()) return "a wired call needs \"component\": \"ClassName\"";
+  if (method == j.end() || !method->is_string()) return "a wired call needs \"method\": \"Operation\"";
+  c.component = comp->get<std::string>();
+  c.method = method->get<std::string>();
+  const ClassInfo* info = Registry::instance().find(c.component);
+  if (!info) return "unknown component '" + c.component + "'";
+  const OperationInfo* op = info->operation(c.method);
+  if (!op) return "component '" + c.component + "' has no operation '" + c.method + "'";
+  auto arg = j.find("arg");
+  c.arg = arg == j.end() ? Json(nullptr) : *arg;
+  if (op->arity == 0 && !c.arg.is_null()) return "operation '" + c.method + "' takes no argument";
+  auto target = j.find("target");
+  if (target == j.end()) return "a wired call needs \"target\": \"Path/To/Object\"";
+  return FieldCodec<Ref<GameObject>>::read(*target, c.target, ctx);
+}
+
+void invokeWiredCalls(const std::vector<WiredCall>& calls, const std::string& from) {
+  // A call may reload the scene or destroy this button; the list is copied first.
+  std::vector<WiredCall> copy = calls;
+  for (const WiredCall& call : copy) {
+    GameObject* target = call.target.get();
+    if (!target) {
+      Log::error(from + ": the target of " + call.component + "." + call.method + " is missing");
+      continue;
+    }
+    Component* c = target->componentByClass(call.component);
+    const OperationInfo* op = c && c->classInfo() ? c->classInfo()->operation(call.method) : nullptr;
+    if (!c || !op) {
+      Log::error(from + ": " + target->path() + " has no " + call.component + "." + call.method);
+      continue;
+    }
+    Json result;
+    std::string err = op->call(*c, call.arg, result);
+    if (!err.empty()) Log::error(from + ": " + err);
+  }
+}
+
+void Button::awake() { runtime().system<UiEvents>(); }
+
+bool Button::canBePressed(std::string* reason) const {
+  auto no = [&](const char* why) {
+    if (reason) *reason = why;
+    return false;
+  };
+  if (destroyed()) return no("destroyed");
+  if (!gameObject().activeInHierarchy()) return no("inactive");
+  if (!enabled()) return no("disabled");
+  if (!interactable) return no("not interactable");
+  if (!CanvasGroup::allowsInteraction(gameObject())) return no("a fade group blocks input");
+  return true;
+}
+
+bool Button::Press() {
+  if (!canBePressed()) return false;
+  lastPressFrame_ = runtime().time().frameCount;
+  Ref<Button> self(this);
+  invokeWiredCalls(onClick, "Button '" + gameObject().path() + "'");
+  if (self) onPressed.raise();
+  return true;
+}
+
+void Button::bind(ClassBuilder<Button>& b) {
+  b.field("interactable", &Button::interactable)
+      .field("onClick", &Button::onClick)
+      .field("normalColor", &Button::normalColor)
+      .field("pressedColor", &Button::pressedColor)
+      .field("disabledColor", &Button::disabledColor)
+      .op("Press", [](Button& btn) { return btn.Press(); });
+}
+
+LIFESPAN_COMPONENT(Button)
+
+}  // namespace lifespan

@@ -1,0 +1,58 @@
+#pragma once
+// A pressable control. Its presses call the operations wired to it in the scene file:
+//   {"type": "Button", "onClick": [{"target": "Canvas", "component": "UIController",
+//                                   "method": "ShowPanel", "arg": "SHOP"}]}
+#include <string>
+#include <vector>
+
+#include "platform/core/registry.h"
+
+namespace lifespan {
+
+// One wired call: an operation of a component on a target object, with an optional
+// argument decoded like a field of the operation's parameter type.
+struct WiredCall {
+  Ref<GameObject> target;
+  std::string component;
+  std::string method;
+  Json arg;  // null when the operation takes none
+};
+
+template <>
+struct FieldCodec<WiredCall> {
+  static const char* typeName() { return "wired call"; }
+  static Json write(const WiredCall& c);
+  static std::string read(const Json& j, WiredCall& c, FieldContext& ctx);
+};
+
+// Calls every wired call in order; a missing target or component is logged and skipped.
+void invokeWiredCalls(const std::vector<WiredCall>& calls, const std::string& from);
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  std::vector<WiredCall> onClick;
+  Color normalColor{1, 1, 1, 1};
+  Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+  Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  // Code listeners beside the wired calls, raised after them.
+  Event<> onPressed;
+
+  // True when a press would reach the button now: its object is active in the
+  // hierarchy, it is enabled and interactable, and no fade group above blocks input.
+  bool canBePressed(std::string* reason = nullptr) const;
+  // Presses it if it can be pressed; returns whether it was.
+  bool Press();
+  // Frame of the last press, for the pressed look.
+  int64_t lastPressFrame() const { return lastPressFrame_; }
+
+  static void bind(ClassBuilder<Button>& b);
+
+ protected:
+  void awake() override;
+
+ private:
+  int64_t lastPressFrame_ = -1;
+};
+
+}  // namespace lifespan

@@ -1,0 +1,22 @@
+#include "platform/ui/image.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lifespan {
+
+void Image::setFillAmount(float f) { fillAmount = std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f); }
+
+void Image::bind(ClassBuilder<Image>& b) {
+  b.field("color", &Image::color)
+      .field("sprite", &Image::sprite)
+      .field("type", &Image::type)
+      .field("fillMethod", &Image::fillMethod)
+      .property("fillAmount", [](const Image& i) { return i.fillAmount; }, [](Image& i, float f) { i.setFillAmount(f); })
+      .field("preserveAspect", &Image::preserveAspect)
+      .field("raycastTarget", &Image::raycastTarget);
+}
+
+LIFESPAN_COMPONENT(Image)
+
+}  // namespace lifespan

@@ -1,0 +1,11 @@
+#include "platform/ui/text.h"
+
+namespace lifespan {
+
+void Text::bind(ClassBuilder<Text>& b) {
+  b.field("text", &Text::text).field("color", &Text::color).field("fontSize", &Text::fontSize);
+}
+
+LIFESPAN_COMPONENT(Text)
+
+}  // namespace lifespan

@@ -1,0 +1,153 @@
+// The `lifespan` executable, run as a child process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lifespan {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;  // exit code, or -1 when it did not exit normally
+  std::string out, err;
+};
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliTest() {
+    char tmpl[] = "/tmp/lifespan-cli-XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  ~CliTest() override { fs::remove_all(dir); }
+
+  // Output goes through files, so a chatty child can never block on a full pipe.
+  Outcome run(std::vector<std::string> args, const std::string& input = "") {
+    const fs::path in = dir / "stdin", out = dir / "stdout", err = dir / "stderr";
+    std::ofstream(in, std::ios::binary) << input;
+    std::vector<char*> argv{const_cast<char*>(LIFESPAN_BINARY)};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int fds[3] = {open(in.c_str(), O_RDONLY), open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                    open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)};
+      for (int i = 0; i < 3; ++i) dup2(fds[i], i);
+      execv(LIFESPAN_BINARY, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+  }
+
+  std::string fixture(const std::string& name) { return (fs::path(LIFESPAN_TEST_FIXTURES) / name).string(); }
+
+  fs::path dir;
+};
+
+TEST_F(CliTest, PrintsTheVersion) {
+  Outcome r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "lifespan " LIFESPAN_VERSION "\n");
+}
+
+TEST_F(CliTest, BadArgumentsGiveOneLineOnStderrAndFail) {
+  const std::string data = (dir / "data").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {"--frames"},
+      {"--frames", "abc"},
+      {"--frames", "-5"},
+      {"--frames", "010x"},
+      {"--dt", "0"},
+      {"--dt", "1.5"},
+      {"--dt", "nan"},
+      {"--seed", "-1"},
+      {"--frames", "10", "--script", "-"},
+      {"--check-scene", fixture("driver/plain.json"), "--scene", "Game"},
+      {"--scene", "Nowhere", "--data-dir", data},
+      {"--script", (dir / "missing.txt").string(), "--data-dir", data},
+  };
+  for (const auto& args : cases) {
+    Outcome r = run(args);
+    std::string shown = args[0] + (args.size() > 1 ? " " + args[1] : "");
+    EXPECT_NE(r.status, 0) << shown;
+    EXPECT_EQ(r.out, "") << shown;
+    EXPECT_EQ(r.err.rfind("lifespan: ", 0), 0u) << shown << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << shown << ": " << r.err;
+  }
+}
+
+TEST_F(CliTest, ChecksSceneFiles) {
+  const std::string good = fixture("driver/plain.json"), broken = fixture("driver/broken.json");
+  Outcome ok = run({"--check-scene", good});
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, good + ": ok (3 objects)\n");
+  EXPECT_EQ(ok.err, "");
+
+  Outcome bad = run({"--check-scene", broken});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, broken + ": object 'Level/Wall', component 'NoSuchComponent': unknown component\n");
+}
+
+TEST_F(CliTest, RunsAScriptAgainstAPersistentStore) {
+  const std::string data = (dir / "data").string();
+  std::ofstream(dir / "script.jsonl") << R"({"do":"store_set","key":"LM_CurrentLevel","value":4})" "\n"
+                                      << R"({"do":"object","path":"Camera"})" "\n"
+                                      << R"({"do":"scene"})" "\n";
+  Outcome r = run({"--headless", "--script", (dir / "script.jsonl").string(), "--scene", fixture("driver/plain.json"),
+                   "--data-dir", data});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"ok\":true}\n"
+            R"({"ok":true,"activeInHierarchy":true,"activeSelf":true,"children":["Lens"],"components":[],"layer":0,"path":"Camera","position":[0.0,0.0,0.0],"tag":"Untagged"})" "\n"
+            R"({"ok":true,"buildIndex":-1,"frame":0,"scene":"Plain","time":0.0,"timeScale":1.0})" "\n");
+  EXPECT_EQ(r.err, "");
+
+  // A second run, reading its script from standard input, sees the saved value.
+  Outcome again = run({"--script", "-", "--scene", fixture("driver/plain.json"), "--data-dir", data},
+                      R"({"do":"store","key":"LM_CurrentLevel"})" "\n");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, "{\"ok\":true,\"value\":4}\n");
+}
+
+TEST_F(CliTest, HeadlessDemoReportsFramesAndASummary) {
+  const fs::path data = dir / "data";
+  Outcome r = run({"--headless", "--frames", "120", "--data-dir", data.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_EQ(lines[0].rfind("scene Game (build index 0), 120 frames", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("frame 1: time 0.017 s, ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("frame 60: time 1.000 s, ", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[3].rfind("frame 120: time 2.000 s, ", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4], "done: 120 frames, 2.000 s simulated, scene Game, store " + (data / "store.db").string() +
+                          " (persists)");
+  EXPECT_TRUE(fs::exists(data / "store.db"));
+
+  Outcome windowless = run({"--frames", "0", "--data-dir", data.string()});
+  EXPECT_EQ(windowless.status, 0) << windowless.err;
+  EXPECT_EQ(windowless.out.substr(0, windowless.out.find('\n')),
+            "lifespan: no window front end is built yet, so this runs the headless demo");
+}
+
+}  // namespace
+}  // namespace lifespan
