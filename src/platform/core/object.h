@@ -178,6 +178,8 @@ class Component : public Object {
   bool started() const { return started_; }
   // True once the component is queued for destruction or destroyed.
   bool destroyed() const { return destroyed_; }
+  // Position in the engine's fixed order of components (creation order).
+  uint64_t creationOrder() const { return order_; }
 
   template <class T>
   T* getComponent() const { return object_->getComponent<T>(); }

@@ -18,7 +18,11 @@ const std::string& ObjectTemplate::name() const {
 // ---- ClassInfo
 
 const ClassInfo* ClassInfo::base() const {
-  return baseName.empty() ? nullptr : Registry::instance().find(baseName);
+  if (!baseResolved_) {
+    baseCache_ = baseName.empty() ? nullptr : Registry::instance().find(baseName);
+    baseResolved_ = true;
+  }
+  return baseCache_;
 }
 
 bool ClassInfo::isA(const ClassInfo* other) const {

@@ -332,12 +332,17 @@ struct ClassInfo {
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
 
+  // Resolved on first use, once every class has registered.
   const ClassInfo* base() const;
   bool isA(const ClassInfo* other) const;
   // Own members first, then those inherited from the base chain.
   const FieldInfo* field(std::string_view name) const;
   const OperationInfo* operation(std::string_view name) const;
   std::vector<const FieldInfo*> allFields() const;
+
+ private:
+  mutable const ClassInfo* baseCache_ = nullptr;
+  mutable bool baseResolved_ = false;
 };
 
 class Registry {

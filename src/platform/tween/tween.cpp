@@ -393,7 +393,7 @@ void Tweens::step(Record& r, float dt) {
 
   float e;
   if (finished) {
-    e = 1.0f;  // a ping-pong ends where it began
+    e = total % 2 == 0 ? 0.0f : 1.0f;  // a ping-pong ends where it began
   } else {
     float u = r.elapsed / r.duration;
     e = applyEase(r.ease, (r.runsDone & 1) ? 1 - u : u);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/ui/ui_events.h"
+
 namespace lifespan {
 
 float CanvasScaler::computeScaleFactor(float w, float h) const {
@@ -21,6 +23,10 @@ Rect Canvas::rect() const {
   float f = scaleFactor();
   return {0, 0, float(Screen::width()) / f, float(Screen::height()) / f};
 }
+
+// Canvases announce themselves, so hit testing never searches the whole scene.
+void Canvas::onEnable() { runtime().system<UiEvents>().addCanvas(*this); }
+void Canvas::onDisable() { runtime().system<UiEvents>().removeCanvas(*this); }
 
 Rect Canvas::pixelRect() const { return {0, 0, float(Screen::width()), float(Screen::height())}; }
 

@@ -21,6 +21,10 @@ class Canvas : public Component {
   Rect pixelRect() const;
 
   static void bind(ClassBuilder<Canvas>& b);
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
 };
 
 enum class ScaleMode : int32_t { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };

@@ -23,8 +23,13 @@ Layout parentLayout(const GameObject& o) {
 Layout layoutOf(const GameObject& o) {
   if (const Canvas* c = o.getComponent<Canvas>()) return {c->rect(), {}, c};
   Layout parent = parentLayout(o);
-  const RectTransform* rt = o.getComponent<RectTransform>();
-  if (!rt) return parent;  // a plain grouping object passes its parent's rectangle on
+  UiLayout l = layoutChild({parent.rect, parent.map}, o, o.getComponent<RectTransform>());
+  return {l.rect, l.map, parent.canvas};
+}
+}  // namespace
+
+UiLayout layoutChild(const UiLayout& parent, const GameObject& o, const RectTransform* rt) {
+  if (!rt) return parent;
   Rect r = rt->layoutRect(parent.rect);
   Vec2 pivot = r.min() + r.size() * rt->pivot;
   Vec3 s3 = o.transform().localScale();
@@ -32,9 +37,8 @@ Layout layoutOf(const GameObject& o) {
   CanvasMapping m;
   m.scale = parent.map.scale * s;
   m.offset = parent.map.offset + parent.map.scale * (pivot - s * pivot);
-  return {r, m, parent.canvas};
+  return {r, m};
 }
-}  // namespace
 
 Vec2 RectTransform::anchoredPosition() const {
   Vec3 p = transform().localPosition();

@@ -38,4 +38,14 @@ struct CanvasMapping {
   }
 };
 
+// A node's rectangle in its own layout space and how that space maps to the canvas.
+struct UiLayout {
+  Rect rect;
+  CanvasMapping map;
+};
+
+// The layout of `o` below a parent laid out as `parent`; `rect` is o's RectTransform,
+// or null for a plain grouping object, which passes its parent's rectangle on.
+UiLayout layoutChild(const UiLayout& parent, const GameObject& o, const RectTransform* rect);
+
 }  // namespace lifespan

@@ -30,9 +30,12 @@ class UiEvents : public System {
 
   // Canvases in drawing order: lowest sorting order first, then in engine order.
   std::vector<Canvas*> canvasesInDrawOrder() const;
+  void addCanvas(Canvas& c);
+  void removeCanvas(Canvas& c);
 
  private:
   Runtime& rt_;
+  std::vector<Ref<Canvas>> canvases_;  // enabled ones, in the order they were enabled
 };
 
 }  // namespace lifespan
