@@ -20,6 +20,8 @@ class Runtime;
 class GameObject;
 class Component;
 struct ClassInfo;
+class Collider;   // physics
+struct Collision;  // physics
 
 // Anything a handle can name.
 class Object {
@@ -208,6 +210,13 @@ class Component : public Object {
   }
   // Drops every subscription made with listen().
   void stopListening() { connections_.clear(); }
+
+  // Physics notifications, delivered during the physics step to every running
+  // component of both objects involved.
+  virtual void onCollisionEnter(const Collision&) {}
+  virtual void onCollisionExit(const Collision&) {}
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
 
  protected:
   Component() = default;

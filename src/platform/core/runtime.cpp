@@ -148,8 +148,31 @@ void Runtime::endBatch() {
     if (GameObject* o = r.get(); o && !o->destroyed_ && !(o->parent_ && o->parent_->inBatch_)) tops.push_back(r);
   for (auto& r : batch)
     if (GameObject* o = r.get()) o->inBatch_ = false;
+  // Every new object is marked active first and only then do the hooks run, so a
+  // creation step that looks for another object of the same batch finds it.
   for (auto& r : tops)
-    if (GameObject* o = r.get()) propagateActive(*o);
+    if (GameObject* o = r.get()) markActive(*o);
+  for (auto& r : tops)
+    if (GameObject* o = r.get()) activateMarked(*o);
+}
+
+void Runtime::markActive(GameObject& o) {
+  o.activeInHierarchy_ = !o.destroyed_ && o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+  for (GameObject* k : o.children_) markActive(*k);
+}
+
+void Runtime::activateMarked(GameObject& o) {
+  Ref<GameObject> self(&o);
+  for (size_t i = 0; i < o.components_.size(); ++i) {
+    if (!self || !o.activeInHierarchy_) break;
+    runActivation(*o.components_[i]);
+  }
+  if (!self) return;
+  std::vector<Ref<GameObject>> kids;
+  kids.reserve(o.children_.size());
+  for (GameObject* k : o.children_) kids.push_back(Ref<GameObject>(k));
+  for (auto& k : kids)
+    if (GameObject* g = k.get(); g && g->activeInHierarchy_) activateMarked(*g);
 }
 
 void Runtime::runActivation(Component& c) {

@@ -212,6 +212,8 @@ class Runtime {
   void releaseSlot(Object& o);
   void registerComponent(Component& c);
   void propagateActive(GameObject& o);
+  void markActive(GameObject& o);
+  void activateMarked(GameObject& o);
   void runActivation(Component& c);
   void runDeactivation(Component& c);
   void destroyNow(GameObject& o);
