@@ -43,6 +43,7 @@ Runtime::~Runtime() {
   routines_.clear();
   invokes_.clear();
   systemOrder_.clear();
+  pendingSystems_.clear();
   systems_.clear();
   statics_.clear();
   if (store_) store_->checkpoint();
@@ -78,7 +79,16 @@ void Runtime::setDataDir(const std::filesystem::path& dir) {
 void Runtime::addSystem(std::type_index type, std::unique_ptr<System> s, int order) {
   System* raw = s.get();
   systems_.emplace(type, std::move(s));
-  systemOrder_.push_back({order, raw});
+  // A system made while the systems run (a button's first tween, say) joins the
+  // order once that phase is over, so the running loop is never disturbed.
+  pendingSystems_.push_back({order, raw});
+  if (systemsRunning_ == 0) mergePendingSystems();
+}
+
+void Runtime::mergePendingSystems() {
+  if (pendingSystems_.empty()) return;
+  for (auto& e : pendingSystems_) systemOrder_.push_back(e);
+  pendingSystems_.clear();
   std::stable_sort(systemOrder_.begin(), systemOrder_.end(),
                    [](const SystemEntry& a, const SystemEntry& b) { return a.order < b.order; });
 }
@@ -499,7 +509,7 @@ void Runtime::step(float dt) {
   time_.unscaledTime += dt;
   ++time_.frameCount;
 
-  for (auto& s : systemOrder_) s.system->beginFrame();
+  forEachSystem([&](System& s) { s.beginFrame(); });
   runStarts();
 
   fixedAccumulator_ += std::min(time_.deltaTime, time_.maximumDeltaTime);
@@ -513,7 +523,7 @@ void Runtime::step(float dt) {
       Component* c = components_[i];
       if (c && c->running_ && c->started_ && c->wantsFixedUpdate_) c->fixedUpdate();
     }
-    for (auto& s : systemOrder_) s.system->fixedStep(time_.fixedDeltaTime);
+    forEachSystem([&](System& s) { s.fixedStep(time_.fixedDeltaTime); });
     time_.inFixedStep = false;
   }
   if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
@@ -524,20 +534,20 @@ void Runtime::step(float dt) {
   }
   resumeRoutines(false);
   runInvokes();
-  for (auto& s : systemOrder_) s.system->update();
+  forEachSystem([&](System& s) { s.update(); });
 
   for (size_t i = 0, n = components_.size(); i < n; ++i) {
     Component* c = components_[i];
     if (c && c->running_ && c->started_ && c->wantsLateUpdate_) c->lateUpdate();
   }
-  for (auto& s : systemOrder_) s.system->lateUpdate();
+  forEachSystem([&](System& s) { s.lateUpdate(); });
 
   endOfFrame();
 }
 
 void Runtime::endOfFrame() {
   resumeRoutines(true);
-  for (auto& s : systemOrder_) s.system->endFrame();
+  forEachSystem([&](System& s) { s.endFrame(); });
   // Destroys queued during destroy hooks are handled in the same pass.
   while (!pendingDestroyComponents_.empty() || !pendingDestroyObjects_.empty()) {
     auto comps = std::move(pendingDestroyComponents_);
@@ -601,6 +611,16 @@ bool Runtime::loadSceneFile(const std::filesystem::path& file, bool immediate) {
   return performLoad();
 }
 
+bool Runtime::reloadActiveScene() {
+  if (activeScene_.buildIndex >= 0) return loadScene(activeScene_.buildIndex);
+  if (activeFile_.empty()) {
+    Log::error("There is no active scene to reload");
+    return false;
+  }
+  pendingLoad_ = PendingLoad{activeFile_, activeScene_.name, -1};
+  return true;
+}
+
 void Runtime::flushPendingLoad() {
   if (pendingLoad_) performLoad();
 }
@@ -608,7 +628,7 @@ void Runtime::flushPendingLoad() {
 bool Runtime::performLoad() {
   PendingLoad load = std::move(*pendingLoad_);
   pendingLoad_.reset();
-  for (auto& s : systemOrder_) s.system->sceneUnloading();
+  forEachSystem([&](System& s) { s.sceneUnloading(); });
   // Every object not marked to survive is disabled and destroyed before the new
   // scene is built.
   std::vector<Ref<GameObject>> doomed;
@@ -643,6 +663,7 @@ bool Runtime::buildScene(const std::filesystem::path& file, const std::string& n
     return false;
   }
   activeScene_ = {result.sceneName.empty() ? name : result.sceneName, buildIndex};
+  activeFile_ = file;
   ++scenesLoaded_;
   onSceneLoaded.raise();
   return true;

@@ -156,6 +156,9 @@ class Runtime {
   // Loads a scene file that is not in the list (tests, --scene FILE), at the end of
   // the frame, or now with immediate=true. False with an error when it fails.
   bool loadSceneFile(const std::filesystem::path& file, bool immediate = false);
+  // Loads the active scene again (by build index, or from its file when it is not in
+  // the list), at the end of the frame.
+  bool reloadActiveScene();
   // Performs a queued load at once (used before the first frame).
   void flushPendingLoad();
   const ActiveScene& activeScene() const { return activeScene_; }
@@ -208,6 +211,13 @@ class Runtime {
   };
 
   void addSystem(std::type_index type, std::unique_ptr<System> s, int order);
+  void mergePendingSystems();
+  template <class F>
+  void forEachSystem(F&& f) {
+    ++systemsRunning_;
+    for (size_t i = 0; i < systemOrder_.size(); ++i) f(*systemOrder_[i].system);
+    if (--systemsRunning_ == 0) mergePendingSystems();
+  }
   void bindSlot(Object& o);
   void releaseSlot(Object& o);
   void registerComponent(Component& c);
@@ -260,9 +270,12 @@ class Runtime {
   };
   std::unordered_map<std::type_index, std::unique_ptr<System>> systems_;
   std::vector<SystemEntry> systemOrder_;
+  std::vector<SystemEntry> pendingSystems_;
+  int systemsRunning_ = 0;
 
   std::vector<SceneEntry> scenes_;
   ActiveScene activeScene_;
+  std::filesystem::path activeFile_;
   struct PendingLoad {
     std::filesystem::path file;
     std::string name;

@@ -23,7 +23,12 @@ Vec3 mix(const Vec3& a, const Vec3& b, float e) { return a * (1 - e) + b * e; }
 Vec3 randomDirection(Random& random, const Vec3& mask) {
   if (mask == Vec3(0)) return Vec3(0);
   for (int tries = 0; tries < 8; ++tries) {
-    Vec3 v = Vec3(random.range(-1.0f, 1.0f), random.range(-1.0f, 1.0f), random.range(-1.0f, 1.0f)) * mask;
+    // One draw per statement: argument order is unspecified, and replays need the
+    // same order on every compiler.
+    float x = random.range(-1.0f, 1.0f);
+    float y = random.range(-1.0f, 1.0f);
+    float z = random.range(-1.0f, 1.0f);
+    Vec3 v = Vec3(x, y, z) * mask;
     float len = glm::length(v);
     if (len > 1e-3f) return v / len;
   }
