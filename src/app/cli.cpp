@@ -17,6 +17,7 @@
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
+#include "platform/kits/json_lines_analytics.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/key_value_store.h"
 #include "platform/store/sqlite_store.h"
@@ -167,6 +168,7 @@ int runGame(const Options& o) {
   rt.random().setSeed(o.seed);
   const fs::path dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   rt.setDataDir(dataDir);
+  useFileAnalytics(rt);
   rt.setStore(openStore(dataDir));
   if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
 

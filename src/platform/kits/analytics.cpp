@@ -1,0 +1,120 @@
+#include "platform/kits/analytics.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/core/log.h"
+#include "platform/kits/event_log.h"
+
+namespace lifespan {
+
+const char* progressionStatusName(ProgressionStatus status) {
+  switch (status) {
+    case ProgressionStatus::Start: return "start";
+    case ProgressionStatus::Complete: return "complete";
+    case ProgressionStatus::Fail: return "fail";
+  }
+  return "unknown";
+}
+
+std::string levelString(int level, int minDigits) {
+  // Widened first so the magnitude of INT_MIN fits.
+  const int64_t wide = level;
+  std::string digits = std::to_string(wide < 0 ? -wide : wide);
+  const size_t width = size_t(std::clamp(minDigits, 1, 32));
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return wide < 0 ? "-" + digits : digits;
+}
+
+nlohmann::json initializeRecord() { return {{"service", "analytics"}, {"type", "initialize"}}; }
+
+nlohmann::json progressionRecord(ProgressionStatus status, const std::string& progression) {
+  return {{"service", "analytics"},
+          {"type", "progression"},
+          {"status", progressionStatusName(status)},
+          {"progression", progression}};
+}
+
+nlohmann::json designRecord(const std::string& identifier) {
+  return {{"service", "analytics"}, {"type", "design"}, {"id", identifier}};
+}
+
+nlohmann::json attributionRecord(const std::string& name, const AttributionParams& params) {
+  nlohmann::json pairs = nlohmann::json::array();
+  for (const auto& [key, value] : params) pairs.push_back(nlohmann::json::array({key, value}));
+  return {{"service", "attribution"}, {"name", name}, {"params", std::move(pairs)}};
+}
+
+Analytics::Analytics(Runtime&)
+    : gameAnalytics_(std::make_shared<NullGameAnalytics>()), attribution_(std::make_shared<NullAttribution>()) {}
+
+void Analytics::setGameAnalytics(std::shared_ptr<GameAnalyticsBackend> backend) {
+  gameAnalytics_ = backend ? std::move(backend) : std::make_shared<NullGameAnalytics>();
+  // The game initialises once per launch; a backend arriving later must not miss it.
+  if (initialized_) gameAnalytics_->initialise();
+}
+
+void Analytics::setAttribution(std::shared_ptr<AttributionBackend> backend) {
+  attribution_ = backend ? std::move(backend) : std::make_shared<NullAttribution>();
+}
+
+void Analytics::initialize() {
+  if (initialized_) return;
+  initialized_ = true;
+  EventLog::record(initializeRecord());
+  gameAnalytics_->initialise();
+}
+
+void Analytics::warnIfNotInitialized() {
+  if (initialized_ || warnedUninitialized_) return;
+  warnedUninitialized_ = true;
+  Log::warning("GameAnalytics: event sent before Initialize; it is delivered, and this warning is not repeated");
+}
+
+void Analytics::progressionEvent(ProgressionStatus status, const std::string& progression) {
+  warnIfNotInitialized();
+  EventLog::record(progressionRecord(status, progression));
+  gameAnalytics_->progressionEvent(status, progression);
+}
+
+void Analytics::designEvent(const std::string& identifier) {
+  warnIfNotInitialized();
+  EventLog::record(designRecord(identifier));
+  gameAnalytics_->designEvent(identifier);
+}
+
+void Analytics::sendAttributionEvent(const std::string& name, const AttributionParams& params) {
+  EventLog::record(attributionRecord(name, params));
+  attribution_->sendEvent(name, params);
+}
+
+namespace {
+Analytics* service() {
+  Runtime* rt = Runtime::currentOrNull();
+  return rt ? &rt->system<Analytics>() : nullptr;
+}
+}  // namespace
+
+void GameAnalytics::Initialize() {
+  if (Analytics* a = service()) a->initialize();
+}
+
+bool GameAnalytics::IsInitialized() {
+  Runtime* rt = Runtime::currentOrNull();
+  Analytics* a = rt ? rt->findSystem<Analytics>() : nullptr;
+  return a && a->initialized();
+}
+
+void GameAnalytics::NewProgressionEvent(ProgressionStatus status, const std::string& progression) {
+  if (Analytics* a = service()) a->progressionEvent(status, progression);
+}
+
+void GameAnalytics::NewDesignEvent(const std::string& identifier) {
+  if (Analytics* a = service()) a->designEvent(identifier);
+}
+
+void Attribution::SendEvent(const std::string& name, const AttributionParams& params) {
+  if (Analytics* a = service()) a->sendAttributionEvent(name, params);
+}
+
+}  // namespace lifespan
