@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/autoplay.h"
 #include "app/driver.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
@@ -39,6 +40,8 @@ struct Options {
   std::string scene;
   std::string script;
   std::string checkScene;
+  bool autoplay = false;
+  int levels = 1;
 };
 
 // Messages may carry names from files; a newline in one must not break the
@@ -172,7 +175,10 @@ int runGame(const Options& o) {
   rt.setStore(openStore(dataDir));
   if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
 
-  if (!o.script.empty()) {
+  if (o.autoplay) {
+    int lost = autoplay(rt, o.levels, o.dt, std::cout);
+    std::printf("autoplay: %d of %d levels won\n", o.levels - lost, o.levels);
+  } else if (!o.script.empty()) {
     Driver driver(rt, o.dt);
     if (o.script == "-") {
       driver.run(std::cin, std::cout);
@@ -207,6 +213,11 @@ int runCli(int argc, char** argv) {
                        ->type_name("FILE|-");
   auto* checkOpt = app.add_option("--check-scene", o.checkScene, "Load a scene file, report the result and exit")->type_name("FILE");
   app.add_flag("--version", version, "Print the version and exit");
+  auto* autoOpt = app.add_flag("--autoplay", o.autoplay, "A bot plays from the stored state, one line per level");
+  std::string levels;
+  auto* levelsOpt = app.add_option("--levels", levels, "Levels the bot plays (default 1)")->type_name("N");
+  levelsOpt->needs(autoOpt);
+  autoOpt->excludes(scriptOpt)->excludes(framesOpt);
   framesOpt->excludes(scriptOpt);
   checkOpt->excludes(scriptOpt)->excludes(sceneOpt)->excludes(framesOpt);
   try {
@@ -244,6 +255,11 @@ int runCli(int argc, char** argv) {
   if (app.count("--data-dir")) {
     if (dataDir.empty()) return fail("--data-dir: expected a directory, got ''");
     o.dataDir = dataDir;
+  }
+  if (!levels.empty()) {
+    auto n = parseNumber<int64_t>(levels);
+    if (!n || *n < 1 || *n > 100000) return fail("--levels: expected a whole number from 1 to 100000, got '" + levels + "'");
+    o.levels = int(*n);
   }
   if (app.count("--script") && o.script.empty()) return fail("--script: expected a file, or - for standard input");
   if (app.count("--check-scene") && o.checkScene.empty()) return fail("--check-scene: expected a scene file");

@@ -1,7 +1,9 @@
 #include "platform/core/registry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
@@ -102,11 +104,17 @@ std::vector<std::string> Registry::classNames() const {
 
 // ---- value codecs
 
+static bool finiteFloat(const Json& j) {
+  double d = j.get<double>();
+  return std::isfinite(d) && std::abs(d) <= double(std::numeric_limits<float>::max());
+}
+
 static std::string readFloats(const Json& j, float* out, size_t n, const char* names) {
   if (j.is_array()) {
     if (j.size() != n) return "expected " + std::to_string(n) + " numbers";
     for (size_t i = 0; i < n; ++i) {
       if (!j[i].is_number()) return "expected " + std::to_string(n) + " numbers";
+      if (!finiteFloat(j[i])) return "number out of range";
       out[i] = j[i].get<float>();
     }
     return {};
@@ -117,6 +125,7 @@ static std::string readFloats(const Json& j, float* out, size_t n, const char* n
       auto it = j.find(key);
       if (it == j.end()) continue;  // missing axes stay as they were
       if (!it->is_number()) return "member '" + key + "' must be a number";
+      if (!finiteFloat(*it)) return "member '" + key + "' is out of range";
       out[i] = it->get<float>();
     }
     for (auto& [k, v] : j.items())

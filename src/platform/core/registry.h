@@ -10,6 +10,8 @@
 //   LIFESPAN_COMPONENT_BASED(Hat, ShopItem)  // inherits ShopItem's fields and operations
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -412,11 +414,30 @@ class ClassBuilder {
     f.typeName = FieldCodec<V>::typeName();
     f.get = [get](const Component& c) { return FieldCodec<V>::write(get(static_cast<const T&>(c))); };
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
-      f.set = [set](Component& c, const Json& j, FieldContext& ctx) {
+      f.set = [set](Component& c, const Json& j, FieldContext& ctx) -> std::string {
+        size_t before = ctx.deferred ? ctx.deferred->size() : 0;
         V v{};
         std::string err = FieldCodec<V>::read(j, v, ctx);
-        if (err.empty()) set(static_cast<T&>(c), v);
-        return err;
+        if (!err.empty()) return err;
+        if (ctx.deferred && ctx.deferred->size() > before) {
+          // The value holds references resolved at the end of the load; the read
+          // queued fixups into the local copy, so read again and set once they exist.
+          ctx.deferred->resize(before);
+          FieldContext later = ctx;
+          later.deferred = nullptr;
+          Ref<Component> self(&c);
+          ctx.deferred->push_back([self, j, set, later]() mutable -> std::string {
+            Component* target = self.get();
+            if (!target) return {};
+            V value{};
+            std::string e = FieldCodec<V>::read(j, value, later);
+            if (e.empty()) set(static_cast<T&>(*target), value);
+            return e;
+          });
+          return {};
+        }
+        set(static_cast<T&>(c), v);
+        return {};
       };
     }
     info_.fields.push_back(std::move(f));
@@ -486,6 +507,12 @@ bool registerComponentClass(const char* name, const char* base) {
     info.create = [](GameObject& o) -> Component* { return o.addComponent<T>(); };
   ClassBuilder<T> b(info);
   if constexpr (requires { T::bind(b); }) T::bind(b);
+  // Scene files keep the class under "type" and the enabled flag under "enabled".
+  for (auto& f : info.fields)
+    if (f.name == "type" || f.name == "enabled") {
+      std::fprintf(stderr, "fatal: %s.%s: field name reserved by scene files\n", name, f.name.c_str());
+      std::abort();
+    }
   return true;
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/runtime.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+
 namespace lifespan {
 
 namespace {
@@ -23,6 +27,20 @@ bool Bounds::contains(const Vec3& p) const {
 }
 
 Vec3 Collider::worldCenter() const { return transform().transformPoint(center); }
+
+Rigidbody* Collider::attachedRigidbody() const {
+  for (const Transform* t = &transform(); t; t = t->parent())
+    for (auto& c : t->gameObject().components())
+      if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
+  return nullptr;
+}
+
+void Collider::onEnable() { runtime().system<PhysicsWorld>().colliderEnabled(*this); }
+
+void Collider::onDisable() {
+  // The world may already be gone while the runtime tears down.
+  if (auto* world = runtime().findSystem<PhysicsWorld>()) world->colliderDisabled(*this);
+}
 
 void Collider::bind(ClassBuilder<Collider>& b) {
   b.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);

@@ -5,6 +5,8 @@
 
 namespace lifespan {
 
+class Rigidbody;
+
 // A world-space axis-aligned box.
 struct Bounds {
   Vec3 center{0, 0, 0};
@@ -28,8 +30,16 @@ class Collider : public Component {
   virtual Bounds bounds() const = 0;
   // The shape's centre in world space.
   Vec3 worldCenter() const;
+  // The enabled rigid body this collider moves with: the nearest one on its object or
+  // above it; nullptr for a static collider.
+  Rigidbody* attachedRigidbody() const;
 
   static void bind(ClassBuilder<Collider>& b);
+
+ protected:
+  // Enabled colliders of active objects are mirrored in the physics world.
+  void onEnable() override;
+  void onDisable() override;
 };
 
 // Shapes follow the object's world position, rotation and lossy scale (negative scale

@@ -10,7 +10,7 @@ void Image::setFillAmount(float f) { fillAmount = std::isnan(f) ? 0.0f : std::cl
 void Image::bind(ClassBuilder<Image>& b) {
   b.field("color", &Image::color)
       .field("sprite", &Image::sprite)
-      .field("type", &Image::type)
+      .field("imageType", &Image::type)
       .field("fillMethod", &Image::fillMethod)
       .property("fillAmount", [](const Image& i) { return i.fillAmount; }, [](Image& i, float f) { i.setFillAmount(f); })
       .field("preserveAspect", &Image::preserveAspect)

@@ -1,0 +1,131 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <vector>
+
+#include "game/game_controlleur.h"
+#include "game/game_manager.h"
+#include "game/level_manager.h"
+#include "game/model_selector.h"
+#include "game/player_controlleur.h"
+#include "platform/core/runtime.h"
+#include "platform/input/input.h"
+#include "platform/path/spline_follower.h"
+#include "platform/path/spline_path.h"
+#include "platform/physics/colliders.h"
+#include "platform/store/key_value_store.h"
+
+namespace lifespan {
+
+namespace {
+
+constexpr double kLookAhead = 16;     // world units of road the bot reads ahead
+constexpr float kMargin = 0.25f;      // clearance kept from a wall's edge
+constexpr double kMaxRunSeconds = 120;
+
+struct Obstacle {
+  double distance;  // along the path
+  float left, right;  // lateral interval it blocks, runner's width included
+};
+
+std::vector<Obstacle> wallsOf(Runtime& rt, const SplinePath& path, float runnerRadius) {
+  std::vector<Obstacle> out;
+  double length = path.length();
+  for (BoxCollider* box : rt.findObjectsOfType<BoxCollider>()) {
+    if (!box->gameObject().compareTag("Wall") || !box->isActiveAndEnabled()) continue;
+    Bounds b = box->bounds();
+    PathProjection p = path.project(b.center);
+    // Half the wall's extent across the road, from its world bounds projected on the
+    // road's right axis.
+    Vec3 right = p.sample.right;
+    float half = std::abs(right.x) * b.extents.x + std::abs(right.y) * b.extents.y + std::abs(right.z) * b.extents.z;
+    float pad = half + runnerRadius + kMargin;
+    out.push_back({p.percent * length, p.lateralOffset - pad, p.lateralOffset + pad});
+  }
+  std::sort(out.begin(), out.end(), [](const Obstacle& a, const Obstacle& b) { return a.distance < b.distance; });
+  return out;
+}
+
+// The lateral target nearest to `current` that clears every wall in the window ahead.
+float chooseTarget(const std::vector<Obstacle>& walls, double at, float current, float limit) {
+  std::vector<std::pair<float, float>> blocked;
+  for (const Obstacle& w : walls)
+    if (w.distance > at - 1.0 && w.distance < at + kLookAhead) blocked.emplace_back(w.left, w.right);
+  if (blocked.empty()) return current;
+  // Only the nearest wall decides; later ones are handled once it is passed.
+  blocked.resize(1);
+  auto isFree = [&](float x) {
+    for (auto& [l, r] : blocked)
+      if (x > l && x < r) return false;
+    return true;
+  };
+  if (isFree(current)) return current;
+  float best = current, bestCost = 1e9f;
+  for (float x = -limit; x <= limit + 1e-4f; x += 0.05f)
+    if (isFree(x) && std::abs(x - current) < bestCost) {
+      best = x;
+      bestCost = std::abs(x - current);
+    }
+  return best;
+}
+
+std::string storedAge(Runtime& rt) {
+  int age = rt.store().getInt(ModelSelector::kKeyAge, -1);
+  return age < 0 ? std::string("none") : enumName(Ages(age));
+}
+
+}  // namespace
+
+LevelOutcome playLevel(Runtime& rt, float dt, bool steer) {
+  LevelOutcome out;
+  Input& input = rt.system<Input>();
+  rt.step(dt);  // the level is set up in its first frame
+  out.level = LevelManager::Instance()->CurrentLevelIndex;
+  PlayerControlleur* player = GameControlleur::Instance()->playerControlleur.get();
+  GameManager* gm = GameManager::Instance();
+  if (!player || !gm) return out;
+  Ref<PlayerControlleur> runner(player);
+  SplineFollower* follower = player->splineFollower.get();
+  SplinePath* path = follower ? follower->spline.get() : nullptr;
+  std::vector<Obstacle> walls;
+  if (path) walls = wallsOf(rt, *path, 0.35f);
+
+  input.pressPointer({float(1080) / 2, float(1920) / 2});
+  rt.step(dt);
+  double started = rt.time().time;
+  while (runner && gm->CurrentGameState == GameState::IN_GAME && rt.time().time - started < kMaxRunSeconds) {
+    if (steer && path && follower) {
+      double at = follower->percent() * path->length();
+      float target = chooseTarget(walls, at, runner->offsetX(), runner->maxOffset);
+      input.setDrag(target - runner->offsetX());
+    }
+    rt.step(dt);
+  }
+  out.seconds = rt.time().time - started;
+  out.finished = gm->CurrentGameState == GameState::LEVEL_SUCCESS || gm->CurrentGameState == GameState::GAME_OVER;
+  out.won = gm->CurrentGameState == GameState::LEVEL_SUCCESS;
+  out.age = storedAge(rt);
+  return out;
+}
+
+int autoplay(Runtime& rt, int levels, float dt, std::ostream& out) {
+  int lost = 0;
+  for (int i = 0; i < levels; ++i) {
+    LevelOutcome o = playLevel(rt, dt, true);
+    char line[160];
+    std::snprintf(line, sizeof line, "level %d: %s in %.2f s, age %s", o.level,
+                  o.won ? "won" : (o.finished ? "lost" : "timed out"), o.seconds, o.age.c_str());
+    out << line << "\n" << std::flush;
+    if (!o.won) ++lost;
+    // The way on after a run reloads the scene: the next level after a win, the same
+    // one after a loss.
+    rt.reloadActiveScene();
+    rt.flushPendingLoad();
+  }
+  return lost;
+}
+
+}  // namespace lifespan

@@ -1,0 +1,27 @@
+#pragma once
+// A bot that plays levels from the stored state by steering around the walls it sees
+// ahead, as a player would: it presses to start, then drags each frame.
+#include <iosfwd>
+#include <string>
+
+namespace lifespan {
+
+class Runtime;
+
+struct LevelOutcome {
+  int level = 0;       // the stored level number played
+  bool won = false;
+  bool finished = false;  // false when the run neither won nor lost in time
+  double seconds = 0;  // run time from the press
+  std::string age;     // the human's stored age after the run
+};
+
+// Plays the level of the scene that is loaded in `rt` (its first frame not yet run)
+// and leaves the run's end state in place. Without steering the runner runs straight.
+LevelOutcome playLevel(Runtime& rt, float dt, bool steer = true);
+
+// Plays `levels` levels, reloading the scene after each, one line per level on `out`.
+// Returns the number of levels lost.
+int autoplay(Runtime& rt, int levels, float dt, std::ostream& out);
+
+}  // namespace lifespan
