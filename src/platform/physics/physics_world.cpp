@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include <btBulletDynamicsCommon.h>
@@ -69,6 +70,55 @@ Pose worldPose(const Transform& t) {
   }
   // Local rotations are unit already; Bullet renormalises what it is given.
   return w;
+}
+
+// The local placements from an object up to the root as of the last sync. Comparing
+// them is far cheaper than recomputing world poses for hundreds of still walls, and
+// it also notices an object moved to another parent.
+constexpr int kChainDepth = 6;
+struct Local {
+  Vec3 p;
+  Quat q;
+  Vec3 s;
+};
+struct Link {
+  const Transform* node = nullptr;
+  Local local;
+};
+struct Chain {
+  Link link[kChainDepth];
+  int depth = -1;  // levels held; -1 for deeper hierarchies, which are always recomputed
+};
+
+static_assert(sizeof(Local) == 40, "compared bytewise, so it must have no padding");
+
+Local localOf(const Transform& t) { return {t.localPosition(), t.localRotation(), t.localScale()}; }
+
+enum class ChainChange { None, Moved, Reparented };
+
+// Bitwise, so a value that only changed sign of zero counts as moved; harmless.
+ChainChange compare(const Chain& c, const Transform& t) {
+  if (c.depth < 0) return ChainChange::Moved;
+  ChainChange change = ChainChange::None;
+  const Transform* n = &t;
+  for (int i = 0; i < c.depth; ++i, n = n->parent()) {
+    if (n != c.link[i].node) return ChainChange::Reparented;
+    Local now = localOf(*n);
+    if (std::memcmp(&now, &c.link[i].local, sizeof(Local)) != 0) change = ChainChange::Moved;
+  }
+  return n ? ChainChange::Reparented : change;
+}
+
+void record(Chain& c, const Transform& t) {
+  int i = 0;
+  for (const Transform* n = &t; n; n = n->parent(), ++i) {
+    if (i == kChainDepth) {
+      c.depth = -1;
+      return;
+    }
+    c.link[i] = {n, localOf(*n)};
+  }
+  c.depth = i;
 }
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -191,7 +241,7 @@ struct PhysicsWorld::Impl {
     ShapeKey key;
     Frame frame;  // world frame of the own object, or the place in the body
     // Inputs as of the last sync: nothing is derived again while they hold.
-    Pose pose;
+    Chain chain;
     RawShape raw;
     bool badPoseLogged = false;
   };
@@ -363,7 +413,7 @@ struct PhysicsWorld::Impl {
     Pose pose = worldPose(c.transform());
     Frame frame;
     describe(c, e.kind, pose, e.key, frame);
-    e.pose = pose;
+    record(e.chain, c.transform());
     e.raw = rawShape(c, e.kind);
     e.shape = makeShape(e.key);
     e.body = body;
@@ -569,11 +619,13 @@ struct PhysicsWorld::Impl {
       for (size_t i = 0; i < b.children.size(); ++i) {
         Entry& e = *b.children[i];
         Collider& c = *e.collider;
-        Pose cp = &c.gameObject() == &rb.gameObject() ? pose : worldPose(c.transform());
+        ChainChange change = compare(e.chain, c.transform());
         RawShape raw = rawShape(c, e.kind);
-        if (cp == e.pose && raw == e.raw) continue;
-        e.pose = cp;
+        if (change == ChainChange::None && raw == e.raw) continue;
+        if (change == ChainChange::Reparented) dirty = reclassify = true;
+        record(e.chain, c.transform());
         e.raw = raw;
+        Pose cp = &c.gameObject() == &rb.gameObject() ? pose : worldPose(c.transform());
         ShapeKey key;
         Frame frame;
         describe(c, e.kind, cp, key, frame);
@@ -594,14 +646,17 @@ struct PhysicsWorld::Impl {
     for (auto& ep : entries) {
       Entry& e = *ep;
       if (!e.object) continue;
-      Pose pose = worldPose(e.collider->transform());
+      const Transform& t = e.collider->transform();
+      ChainChange change = compare(e.chain, t);
       RawShape raw = rawShape(*e.collider, e.kind);
-      if (pose == e.pose && raw == e.raw) continue;
-      e.pose = pose;
+      if (change == ChainChange::None && raw == e.raw) continue;
+      // Moved under another parent: it may now belong to a rigid body, or leave one.
+      if (change == ChainChange::Reparented) dirty = reclassify = true;
+      record(e.chain, t);
       e.raw = raw;
       ShapeKey key;
       Frame frame;
-      describe(*e.collider, e.kind, pose, key, frame);
+      describe(*e.collider, e.kind, worldPose(t), key, frame);
       if (!(key == e.key)) {
         stale.push_back(&e);
       } else if (!(frame == e.frame)) {

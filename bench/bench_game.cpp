@@ -1,0 +1,67 @@
+// Costs of the game scene: one frame of a run, and reloading the level.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "game/game_controlleur.h"
+#include "game/game_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/runtime.h"
+#include "platform/input/input.h"
+
+namespace lifespan {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+void loadGame(Runtime& rt) {
+  rt.setSceneList({{"Game", std::filesystem::path(LIFESPAN_ASSETS_DIR) / "scenes/game.json"}});
+  rt.loadScene(0);
+  rt.flushPendingLoad();
+}
+
+// A running level: the runner follows the path, steers and meets walls and pick-ups;
+// the scene is reloaded (untimed) whenever a run ends.
+void BM_FrameOfARun(benchmark::State& state) {
+  Log::setEcho(false);
+  Runtime rt;
+  loadGame(rt);
+  auto start = [&] {
+    rt.step(kDt);
+    rt.system<Input>().pressPointer({540, 960});
+    rt.step(kDt);
+  };
+  start();
+  int frame = 0;
+  for (auto _ : state) {
+    rt.system<Input>().setDrag((frame++ / 30) % 2 ? 0.05f : -0.05f);
+    rt.step(kDt);
+    if (GameManager::Instance()->CurrentGameState != GameState::IN_GAME) {
+      state.PauseTiming();
+      rt.reloadActiveScene();
+      rt.flushPendingLoad();
+      start();
+      state.ResumeTiming();
+    }
+  }
+}
+BENCHMARK(BM_FrameOfARun)->Unit(benchmark::kMicrosecond);
+
+// Reloading the game scene, as "next level" and "retry" do, plus its first frame.
+void BM_LevelReload(benchmark::State& state) {
+  Log::setEcho(false);
+  Runtime rt;
+  loadGame(rt);
+  rt.step(kDt);
+  for (auto _ : state) {
+    rt.reloadActiveScene();
+    rt.flushPendingLoad();
+    rt.step(kDt);
+  }
+}
+BENCHMARK(BM_LevelReload)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lifespan
+
+BENCHMARK_MAIN();

@@ -1,0 +1,59 @@
+#pragma once
+// The real game scene, loaded the way the game loads it (as build index 0), for
+// tests of the whole flow of a level.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "game/game_controlleur.h"
+#include "game/game_manager.h"
+#include "game/level_manager.h"
+#include "game/model_selector.h"
+#include "game/player_controlleur.h"
+#include "platform/input/input.h"
+#include "platform/kits/event_log.h"
+#include "platform/store/key_value_store.h"
+#include "support/runtime_test.h"
+
+namespace lifespan::testing {
+
+class GameSceneTest : public RuntimeTest {
+ protected:
+  static constexpr float kDt = 1.0f / 60;
+
+  void SetUp() override {
+    rt.setSceneList({{"Game", std::filesystem::path(LIFESPAN_ASSETS_DIR) / "scenes/game.json"}});
+    load();
+  }
+  // Loads (or reloads) the game scene now; its first frame has not run yet.
+  void load() {
+    ASSERT_TRUE(rt.loadScene(0));
+    rt.flushPendingLoad();
+    ASSERT_EQ(rt.activeScene().name, "Game");
+  }
+  void reload() {
+    rt.reloadActiveScene();
+    rt.flushPendingLoad();
+  }
+  void press() {
+    rt.system<Input>().pressPointer({540, 960});
+    frames(1);
+  }
+  PlayerControlleur& runner() { return *GameControlleur::Instance()->playerControlleur; }
+  GameManager& session() { return *GameManager::Instance(); }
+  int stored(const char* key, int def = -99) { return rt.store().getInt(key, def); }
+  // Outside-service events since the last call, as compact JSON lines.
+  std::vector<std::string> events() {
+    std::vector<std::string> out;
+    for (auto& e : EventLog::take()) out.push_back(e.dump());
+    return out;
+  }
+  bool hasEvent(const std::vector<std::string>& all, const std::string& json) {
+    for (auto& e : all)
+      if (e == json) return true;
+    return false;
+  }
+};
+
+}  // namespace lifespan::testing
