@@ -26,9 +26,10 @@ constexpr double kLookAhead = 16;     // world units of road the bot reads ahead
 constexpr float kMargin = 0.25f;      // clearance kept from a wall's edge
 constexpr double kMaxRunSeconds = 120;
 
+// Along the path, and the lateral interval it blocks with the runner's width included.
 struct Obstacle {
-  double distance;  // along the path
-  float left, right;  // lateral interval it blocks, runner's width included
+  double distance;
+  float left, right;
 };
 
 std::vector<Obstacle> wallsOf(Runtime& rt, const SplinePath& path, float runnerRadius) {
@@ -50,9 +51,10 @@ std::vector<Obstacle> wallsOf(Runtime& rt, const SplinePath& path, float runnerR
 }
 
 // The lateral target nearest to `current` that clears every wall in the window ahead.
-float chooseTarget(const std::vector<Obstacle>& walls, double at, float current, float limit) {
+template <class O>
+float chooseTarget(const std::vector<O>& walls, double at, float current, float limit) {
   std::vector<std::pair<float, float>> blocked;
-  for (const Obstacle& w : walls)
+  for (const O& w : walls)
     if (w.distance > at - 1.0 && w.distance < at + kLookAhead) blocked.emplace_back(w.left, w.right);
   if (blocked.empty()) return current;
   // Only the nearest wall decides; later ones are handled once it is passed.
@@ -72,36 +74,53 @@ float chooseTarget(const std::vector<Obstacle>& walls, double at, float current,
   return best;
 }
 
+SplineFollower* runnerFollower() {
+  PlayerControlleur* p = GameControlleur::Instance()->playerControlleur.get();
+  return p ? p->splineFollower.get() : nullptr;
+}
+
+}  // namespace
+
 std::string storedAge(Runtime& rt) {
   int age = rt.store().getInt(ModelSelector::kKeyAge, -1);
   return age < 0 ? std::string("none") : enumName(Ages(age));
 }
 
-}  // namespace
+Autopilot::Autopilot(Runtime& rt) : rt_(rt) {
+  SplineFollower* f = runnerFollower();
+  SplinePath* path = f ? f->spline.get() : nullptr;
+  if (!path) return;
+  for (const auto& o : wallsOf(rt, *path, 0.35f)) walls_.push_back({o.distance, o.left, o.right});
+}
+
+double Autopilot::progress() const {
+  SplineFollower* f = runnerFollower();
+  return f ? f->percent() : 0;
+}
+
+void Autopilot::steer() {
+  PlayerControlleur* runner = GameControlleur::Instance()->playerControlleur.get();
+  SplineFollower* f = runnerFollower();
+  SplinePath* path = f ? f->spline.get() : nullptr;
+  if (!runner || !path) return;
+  float target = chooseTarget(walls_, f->percent() * path->length(), runner->offsetX(), runner->maxOffset);
+  rt_.system<Input>().setDrag(target - runner->offsetX());
+}
 
 LevelOutcome playLevel(Runtime& rt, float dt, bool steer) {
   LevelOutcome out;
   Input& input = rt.system<Input>();
   rt.step(dt);  // the level is set up in its first frame
   out.level = LevelManager::Instance()->CurrentLevelIndex;
-  PlayerControlleur* player = GameControlleur::Instance()->playerControlleur.get();
+  Ref<PlayerControlleur> runner(GameControlleur::Instance()->playerControlleur.get());
   GameManager* gm = GameManager::Instance();
-  if (!player || !gm) return out;
-  Ref<PlayerControlleur> runner(player);
-  SplineFollower* follower = player->splineFollower.get();
-  SplinePath* path = follower ? follower->spline.get() : nullptr;
-  std::vector<Obstacle> walls;
-  if (path) walls = wallsOf(rt, *path, 0.35f);
-
+  if (!runner || !gm) return out;
+  Autopilot pilot(rt);
   input.pressPointer({float(1080) / 2, float(1920) / 2});
   rt.step(dt);
   double started = rt.time().time;
   while (runner && gm->CurrentGameState == GameState::IN_GAME && rt.time().time - started < kMaxRunSeconds) {
-    if (steer && path && follower) {
-      double at = follower->percent() * path->length();
-      float target = chooseTarget(walls, at, runner->offsetX(), runner->maxOffset);
-      input.setDrag(target - runner->offsetX());
-    }
+    if (steer) pilot.steer();
     rt.step(dt);
   }
   out.seconds = rt.time().time - started;

@@ -3,6 +3,7 @@
 // ahead, as a player would: it presses to start, then drags each frame.
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace lifespan {
 
@@ -16,9 +17,30 @@ struct LevelOutcome {
   std::string age;     // the human's stored age after the run
 };
 
+// Steers the runner of the level being played around the walls ahead: call steer()
+// before each frame of a run. Build it after the level's first frame.
+class Autopilot {
+ public:
+  explicit Autopilot(Runtime& rt);
+  void steer();
+  // Fraction of the level's road already run, 0..1.
+  double progress() const;
+
+ private:
+  struct Obstacle {
+    double distance;
+    float left, right;
+  };
+  Runtime& rt_;
+  std::vector<Obstacle> walls_;
+};
+
 // Plays the level of the scene that is loaded in `rt` (its first frame not yet run)
 // and leaves the run's end state in place. Without steering the runner runs straight.
 LevelOutcome playLevel(Runtime& rt, float dt, bool steer = true);
+
+// The human's stored age by name, or "none" once the soul has passed on.
+std::string storedAge(Runtime& rt);
 
 // Plays `levels` levels, reloading the scene after each, one line per level on `out`.
 // Returns the number of levels lost.

@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/autoplay.h"
+#include "app/demo.h"
 #include "app/driver.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
@@ -29,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int64_t kMaxDemoFrames = 100000000;
-constexpr int kReportEvery = 60;
 
 struct Options {
   bool headless = false;
@@ -75,18 +75,6 @@ std::string newestError(size_t from) {
   return "the scene did not load";
 }
 
-size_t countObjects(const GameObject& o) {
-  if (o.destroyed()) return 0;
-  size_t n = 1;
-  for (int i = 0; i < o.transform().childCount(); ++i) n += countObjects(o.transform().child(i)->gameObject());
-  return n;
-}
-
-size_t countObjects(const Runtime& rt) {
-  size_t n = 0;
-  for (const GameObject* r : rt.roots()) n += countObjects(*r);
-  return n;
-}
 
 // Loads --scene (a listed name, else a .json file) or the first listed scene, now.
 // Returns an error text or "".
@@ -130,34 +118,20 @@ int checkScene(const std::string& file) {
   return 0;
 }
 
-void printLogSince(bool& any) {
+void printLogSince() {
   for (const LogLine& l : Log::take()) {
     if (l.level == LogLevel::Info) continue;
     std::cout << "  " << logLevelName(l.level) << ": " << oneLine(l.text) << "\n";
-    any = true;
   }
+  std::cout << std::flush;
 }
 
 void runDemo(Runtime& rt, const Options& o) {
   std::printf("scene %s (build index %d), %lld frames of %.6f s, seed %llu\n", rt.activeScene().name.c_str(),
               rt.activeScene().buildIndex, static_cast<long long>(o.frames), double(o.dt),
               static_cast<unsigned long long>(o.seed));
-  std::fflush(stdout);
-  bool anyLogged = false;
-  for (int64_t i = 1; i <= o.frames; ++i) {
-    rt.step(o.dt);
-    if (i == 1 || i % kReportEvery == 0) {
-      std::printf("frame %lld: time %.3f s, %zu objects, %zu components\n", static_cast<long long>(i),
-                  rt.time().time, countObjects(rt), rt.componentCount());
-      std::fflush(stdout);
-      printLogSince(anyLogged);
-    }
-  }
-  printLogSince(anyLogged);
-  KeyValueStore& store = rt.store();
-  std::printf("done: %lld frames, %.3f s simulated, scene %s, store %s%s\n", static_cast<long long>(o.frames),
-              rt.time().time, rt.activeScene().name.c_str(), store.description().c_str(),
-              store.persistent() ? " (persists)" : "");
+  printLogSince();
+  runHeadlessDemo(rt, o.frames, o.dt);
 }
 
 int runGame(const Options& o) {

@@ -134,13 +134,13 @@ TEST_F(CliTest, HeadlessDemoReportsFramesAndASummary) {
   std::vector<std::string> lines;
   std::istringstream in(r.out);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  ASSERT_EQ(lines.size(), 5u) << r.out;
+  ASSERT_GE(lines.size(), 5u) << r.out;
   EXPECT_EQ(lines[0].rfind("scene Game (build index 0), 120 frames", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind("frame 1: time 0.017 s, ", 0), 0u) << lines[1];
-  EXPECT_EQ(lines[2].rfind("frame 60: time 1.000 s, ", 0), 0u) << lines[2];
-  EXPECT_EQ(lines[3].rfind("frame 120: time 2.000 s, ", 0), 0u) << lines[3];
-  EXPECT_EQ(lines[4], "done: 120 frames, 2.000 s simulated, scene Game, store " + (data / "store.db").string() +
-                          " (persists)");
+  EXPECT_EQ(lines[1].rfind("frame 1: time 0.017 s, level 1, waiting for a tap", 0), 0u) << lines[1];
+  EXPECT_NE(r.out.find("frame 30: tap, the run of level 1 starts"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("frame 120: time 2.000 s, level 1, running"), std::string::npos) << r.out;
+  EXPECT_EQ(lines.back(), "done: 120 frames, 2.000 s simulated, 0 of 0 runs won, next level 1, store " +
+                              (data / "store.db").string() + " (persists)");
   EXPECT_TRUE(fs::exists(data / "store.db"));
 
   Outcome windowless = run({"--frames", "0", "--data-dir", data.string()});
