@@ -129,6 +129,18 @@ TEST_F(RigidbodyTest, BodyAddedOrRemovedAtRunTimeChangesHowItsCollidersMove) {
   ASSERT_TRUE(hit);
   EXPECT_NEAR(hit->point.y, y + 0.5f, 1e-3f) << "its collider stayed in the world where it stopped";
   EXPECT_EQ(world().stats().bodies, 0);
+
+  // A collider moved under a body's object joins that body.
+  Rigidbody& carrier = floatingBody(1);
+  carrier.transform().setPosition({20, 0, 0});
+  crate.transform().setParent(&carrier.transform());
+  carrier.setVelocity({0, 1, 0});
+  frames(30);
+  EXPECT_NEAR(crate.transform().position().y, y + 0.5f, 0.02f);
+  hit = world().raycast({0, 10, 0}, {0, -1, 0});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider.get(), crate.getComponent<Collider>());
+  EXPECT_EQ(hit->rigidbody.get(), &carrier);
 }
 
 TEST_F(RigidbodyTest, NonFiniteInputIsRefused) {

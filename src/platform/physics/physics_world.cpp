@@ -179,7 +179,7 @@ void describe(const Collider& c, ShapeKind kind, const Pose& pose, ShapeKey& key
 }
 
 Frame relativeTo(const Pose& body, const Frame& f) {
-  Quat inv = glm::conjugate(body.q);
+  Quat inv = glm::conjugate(glm::normalize(body.q));
   return {inv * (f.p - body.p), glm::normalize(inv * f.q)};
 }
 
@@ -332,6 +332,7 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Rigidbody*, Body*> bodyOf;
   std::vector<Ref<Collider>> pendingColliders;
   std::vector<Ref<Rigidbody>> pendingBodies;
+  float stepDt = 0;         // length of the step being taken, 0 outside one
   bool dirty = false;       // something waits in flush()
   bool reclassify = false;  // rigid bodies came or went: colliders may change owner
 
@@ -538,7 +539,8 @@ struct PhysicsWorld::Impl {
                              btCollisionObject::CF_KINEMATIC_OBJECT);
       return;
     }
-    float dt = rt.time().fixedDeltaTime;
+    // Damping is set per step length; between steps the engine's step is the best guess.
+    float dt = stepDt > 0 ? stepDt : rt.time().fixedDeltaTime;
     if (force || rb.mass != b.mass) {
       float m = sanitizedMass(rb.mass);
       btVector3 inertia(0, 0, 0);
@@ -574,7 +576,8 @@ struct PhysicsWorld::Impl {
   // ---- per step
 
   // Pushes moved transforms, changed settings and game-set velocities into Bullet.
-  void sync(float stepDt) {
+  void sync(float dt) {
+    stepDt = dt;
     flush();
     stale.clear();
     for (auto& bp : bodies) {
