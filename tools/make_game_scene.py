@@ -86,6 +86,25 @@ def wall_layout(rng, length):
     return walls
 
 
+def checkers():
+    """The chequered band of the finish: dark squares on the banner and across the road."""
+    out = []
+    n = 10
+    size = (ROAD_HALF_WIDTH * 2) / n
+    for k in range(n):
+        x = round(-ROAD_HALF_WIDTH + size * (k + 0.5), 3)
+        for row in range(2):
+            if (k + row) % 2 == 0:
+                out.append(obj(f"Banner{k}_{row}", position=[x, round(1.45 + row * 0.3, 3), -0.11],
+                               scale=[round(size, 3), 0.3, 0.02],
+                               components=[comp("MeshRenderer", mesh="Box", material="Materials/FinishStripe")]))
+            out.append(obj(f"Line{k}_{row}", position=[x, -1.49, round((row - 0.5) * size, 3)],
+                           scale=[round(size, 3), 0.02, round(size, 3)],
+                           components=[comp("MeshRenderer", mesh="Box",
+                                            material="Materials/FinishStripe" if (k + row) % 2 else "Materials/Finish")]))
+    return out
+
+
 def level(i, rng):
     name = f"Level{i + 1:02d}"
     length = 80 + (i % 4) * 25 + rng.uniform(0, 20)
@@ -95,8 +114,9 @@ def level(i, rng):
     for k, (p, lateral, width) in enumerate(wall_layout(rng, length)):
         walls.append(obj(f"Wall{k + 1:02d}", tag="Wall", components=[
             comp("PathPlacement", spline=f"{base}/Path", percent=round(p, 4), offset=[round(lateral, 3), 0.75]),
-            comp("BoxCollider", size=[round(width, 3), 1.5, 0.6]),
-            comp("MeshRenderer", mesh="Box", material="Materials/Wall")]))
+            comp("BoxCollider", size=[round(width, 3), 1.5, 0.6])],
+            children=[obj("Visual", scale=[round(width, 3), 1.5, 0.6],
+                          components=[comp("MeshRenderer", mesh="Box", material="Materials/Wall")])]))
     pickups = []
     for k in range(6):
         p = 0.12 + k * 0.13
@@ -104,9 +124,10 @@ def level(i, rng):
             comp("PathPlacement", spline=f"{base}/Path", percent=round(p, 4),
                  offset=[round(rng.uniform(-2, 2), 2), 0.8]),
             comp("SphereCollider", radius=0.4),
-            comp("MeshRenderer", mesh="Cylinder", material="Materials/Coin"),
             comp("Pickable", feedbacksPickable=f"{base}/Pickups/Coin{k + 1}/Burst")],
-            children=[obj("Burst", components=[
+            children=[obj("Visual", rotation=[90, 0, 0], scale=[0.7, 0.05, 0.7],
+                          components=[comp("MeshRenderer", mesh="Cylinder", material="Materials/Coin")]),
+                      obj("Burst", components=[
                 comp("ParticleSystem", playOnAwake=False, looping=False, startLifetime=0.5, startSpeed=3.0,
                      startSize=0.15, startColor="#ffd23f", burstCount=0, maxParticles=64),
                 comp("FeedbackPlayer", feedbacks=[
@@ -122,7 +143,8 @@ def level(i, rng):
             obj("PostRight", position=[ROAD_HALF_WIDTH + 0.3, 0, 0], scale=[0.4, 3, 0.4],
                 components=[comp("MeshRenderer", mesh="Box", material="Materials/Finish")]),
             obj("Banner", position=[0, 1.6, 0], scale=[ROAD_HALF_WIDTH * 2 + 1, 0.6, 0.2],
-                components=[comp("MeshRenderer", mesh="Box", material="Materials/Finish")])])])
+                components=[comp("MeshRenderer", mesh="Box", material="Materials/Finish")]),
+        ] + checkers())])
     return obj(name, active=(i == 0), components=[
         comp("LevelData", levelSpline=f"{base}/Path", levelFinishLine=f"{base}/Finish")],
         children=[
@@ -134,17 +156,154 @@ def level(i, rng):
             finish])
 
 
+# ---- the human: one figure per family, gender and age, built from primitives
+
+SKIN = {"A": "#f1c7a5", "B": "#c68c5a", "C": "#8d5a3b"}
+HAIR = {"A": "#8a5a2b", "B": "#1e1b1a", "C": "#3b2417"}
+CLOTHES = {  # (boy's shirt, girl's dress, baby's onesie)
+    "A": ("#3a7bd5", "#e85d9e", "#9fd3ff"),
+    "B": ("#2fbf71", "#f0a23b", "#b8f0c0"),
+    "C": ("#e2b33a", "#8e5bd6", "#ffd6a0"),
+}
+# Height, head (a fraction of the height), legs (a fraction), build (width per height),
+# limbs (thickness per height), run stride, arm swing, animator speed.
+AGE_SHAPE = {
+    "Baby":     dict(h=0.72, head=0.36, legs=0.30, build=0.40, limb=0.11, stride=28, arms=25, speed=1.5),
+    "Kids":     dict(h=1.05, head=0.28, legs=0.40, build=0.30, limb=0.085, stride=38, arms=42, speed=1.25),
+    "Teens":    dict(h=1.45, head=0.21, legs=0.46, build=0.25, limb=0.07, stride=38, arms=42, speed=1.1),
+    "Adults":   dict(h=1.72, head=0.18, legs=0.47, build=0.25, limb=0.068, stride=36, arms=40, speed=1.0),
+    "Adults_2": dict(h=1.72, head=0.18, legs=0.46, build=0.30, limb=0.072, stride=32, arms=34, speed=0.95),
+    "Seniors":  dict(h=1.60, head=0.19, legs=0.45, build=0.27, limb=0.068, stride=22, arms=22, speed=0.8),
+    "Souls":    dict(h=1.65, head=0.19, legs=0.46, build=0.25, limb=0.068, stride=18, arms=30, speed=0.7),
+}
+
+
+def human_materials():
+    mats = []
+    for f in FAMILIES:
+        boy, girl, baby = CLOTHES[f]
+        mats += [obj(f"Skin_{f}", components=[comp("Material", color=SKIN[f], smoothness=0.3)]),
+                 obj(f"Hair_{f}", components=[comp("Material", color=HAIR[f], smoothness=0.2)]),
+                 obj(f"Shirt_{f}", components=[comp("Material", color=boy)]),
+                 obj(f"Dress_{f}", components=[comp("Material", color=girl)]),
+                 obj(f"Onesie_{f}", components=[comp("Material", color=baby)])]
+    mats += [
+        obj("Trousers", components=[comp("Material", color="#2f3e5c")]),
+        obj("Tights", components=[comp("Material", color="#3b3450")]),
+        obj("Shoes", components=[comp("Material", color="#2b2b2b", smoothness=0.7)]),
+        obj("Diaper", components=[comp("Material", color="#f7f7f2")]),
+        obj("Eyes", components=[comp("Material", shader="Unlit", color="#1d1d24")]),
+        obj("HairMidlife", components=[comp("Material", color="#7d746c")]),
+        obj("HairGrey", components=[comp("Material", color="#dcdcdc", smoothness=0.3)]),
+        obj("Cane", components=[comp("Material", color="#6b4a2b")]),
+        obj("SoulBody", components=[comp("Material", shader="Soul", color="#bfe6ff70", emission="#2c5a7a",
+                                         transparent=True)]),
+        obj("Halo", components=[comp("Material", shader="Unlit", color="#ffe27a", emission="#4a3a00")]),
+    ]
+    return mats
+
+
+def part(name, mesh, material, position, scale, rotation=None, children=None):
+    keys = dict(position=[round(v, 4) for v in position], scale=[round(v, 4) for v in scale])
+    if rotation:
+        keys["rotation"] = rotation
+    return obj(name, components=[comp("MeshRenderer", mesh=mesh, material=f"Materials/{material}")],
+               children=children, **keys)
+
+
+def human(path, f, gender, age):
+    """The figure's children and its HumanPose. Feet at the origin, facing +z."""
+    s = AGE_SHAPE[age]
+    soul = age == "Souls"
+    girl = gender == "Girl"
+    baby = age == "Baby"
+    H = s["h"]
+    head = s["head"] * H
+    leg = s["legs"] * H
+    torso = H - leg - head * 0.95
+    width = s["build"] * H
+    limb = s["limb"] * H
+    arm = torso * 0.95
+    hip_y, shoulder_y = leg, leg + torso * 0.9
+
+    def m(name):
+        return "SoulBody" if soul else name
+    skin = m(f"Skin_{f}")
+    top = m(f"Onesie_{f}" if baby else (f"Dress_{f}" if girl else f"Shirt_{f}"))
+    legs_mat = m(f"Onesie_{f}" if baby else ("Tights" if girl else "Trousers"))
+    hair = m({"Seniors": "HairGrey", "Adults_2": "HairMidlife"}.get(age, f"Hair_{f}"))
+    belly = 1.25 if age == "Adults_2" else 1.0
+
+    body = [part("Torso", "Capsule", top, [0, hip_y + torso * 0.5, 0], [width, torso * 0.5, width * 0.62 * belly])]
+    head_y = shoulder_y + head * 0.62
+    face = [part("EyeLeft", "Sphere", m("Eyes"), [-head * 0.18, head_y + head * 0.05, head * 0.43], [head * 0.12] * 3),
+            part("EyeRight", "Sphere", m("Eyes"), [head * 0.18, head_y + head * 0.05, head * 0.43], [head * 0.12] * 3)]
+    body.append(part("Head", "Sphere", skin, [0, head_y, 0], [head, head, head]))
+    if not soul:
+        body += face
+    if baby:
+        body.append(part("Diaper", "Sphere", "Diaper", [0, hip_y, 0], [width * 1.05, leg * 0.7, width * 0.8]))
+        body.append(part("Tuft", "Sphere", hair, [0, head_y + head * 0.45, -head * 0.05], [head * 0.3, head * 0.2, head * 0.3]))
+    elif not soul:
+        body.append(part("Hair", "Sphere", hair, [0, head_y + head * 0.14, -head * 0.06], [head * 1.08, head * 0.82, head * 1.06]))
+        if girl:
+            # Long hair down the back, and a skirt over the hips.
+            body.append(part("HairBack", "Capsule", hair, [0, head_y - head * 0.25, -head * 0.32],
+                             [head * 0.95, head * (0.55 if age in ("Kids", "Seniors") else 0.75), head * 0.35]))
+            body.append(part("Skirt", "Cone", top, [0, hip_y + leg * 0.02, 0], [width * 1.5, leg * 0.55, width * 1.2]))
+    if soul:
+        body.append(part("Halo", "Cylinder", "Halo", [0, head_y + head * 0.75, 0], [head * 0.9, head * 0.03, head * 0.9]))
+
+    def limb_pivot(name, x, y, length, thickness, mat, end_mat, end_scale, extra=None):
+        hang = [part("Upper", "Capsule", mat, [0, -length * 0.5, 0], [thickness, length * 0.5, thickness]),
+                part("End", "Sphere" if "Arm" in name else "Box", end_mat,
+                     [0, -length, thickness * 0.35 if "Leg" in name else 0], end_scale)]
+        if extra:
+            hang.append(extra)
+        return obj(name, position=[round(x, 4), round(y, 4), 0], children=hang)
+
+    shoe = [limb * 1.35, limb * 0.7, limb * 2.4]
+    hand = [limb * 1.25] * 3
+    sleeve = top
+    cane = None
+    if age == "Seniors":
+        cane = part("Cane", "Cylinder", "Cane", [0, -arm - 0.05, limb * 0.8], [limb * 0.45, arm * 0.55, limb * 0.45])
+    shoulder_x = width * 0.5 + limb * 0.45
+    body += [
+        limb_pivot("LeftArm", -shoulder_x, shoulder_y, arm, limb, sleeve, skin, hand),
+        limb_pivot("RightArm", shoulder_x, shoulder_y, arm, limb, sleeve, skin, hand, cane),
+        limb_pivot("LeftLeg", -width * 0.24, hip_y, leg, limb * 1.2, legs_mat, m("Shoes") if not baby else skin, shoe),
+        limb_pivot("RightLeg", width * 0.24, hip_y, leg, limb * 1.2, legs_mat, m("Shoes") if not baby else skin, shoe),
+    ]
+    children = [obj("Body", children=body)]
+    if soul:
+        children.append(obj("Glow", position=[0, H * 0.6, 0], components=[
+            comp("ParticleSystem", looping=True, duration=1.0, startLifetime=1.2, startSpeed=0.35, startSize=0.12,
+                 startColor="#d8f0ffb0", emissionRate=14, shapeRadius=0.45, gravityModifier=-0.03,
+                 maxParticles=48, endSizeMultiplier=0.2, endAlphaMultiplier=0)]))
+    pose = comp("HumanPose", body=f"{path}/Body", leftArm=f"{path}/Body/LeftArm", rightArm=f"{path}/Body/RightArm",
+                leftLeg=f"{path}/Body/LeftLeg", rightLeg=f"{path}/Body/RightLeg",
+                stride=s["stride"], armSwing=s["arms"], bounce=round(0.035 * H, 3), jump=round(0.15 * H, 3),
+                lean=12 if age == "Seniors" else 0, hover=0.35 if soul else 0)
+    return children, pose, s["speed"]
+
+
+def model(f, gender, age, name):
+    path = f"Runner/Models/{name}"
+    children, pose, speed = human(path, f, gender, age)
+    return obj(name, active=False, components=[
+        comp("ModelData", familie=f, gender=gender, age=age), comp("Animator", speed=speed), pose],
+        children=children)
+
+
 def models():
     out = []
-    skins = {"A": "#f1c7a5", "B": "#c68c5a", "C": "#8d5a3b"}
     for f in FAMILIES:
-        out.append(obj(f"Baby_{f}", active=False, components=[
-            comp("ModelData", familie=f, gender="Baby", age="Baby"), comp("Animator")]))
+        out.append(model(f, "Baby", "Baby", f"Baby_{f}"))
     for f in FAMILIES:
         for g in GENDERS:
             for a in AGES:
-                out.append(obj(f"{f}_{g}_{a}", active=False, components=[
-                    comp("ModelData", familie=f, gender=g, age=a), comp("Animator")]))
+                out.append(model(f, g, a, f"{f}_{g}_{a}"))
     return out
 
 
@@ -161,7 +320,9 @@ def materials():
         obj("Wall", components=[comp("Material", color="#e2574c")]),
         obj("Coin", components=[comp("Material", color="#ffd23f", emission="#5a4a00")]),
         obj("Finish", components=[comp("Material", color="#ffffff")]),
+        obj("FinishStripe", components=[comp("Material", color="#1d1d24")]),
     ]
+    mats += human_materials()
     return obj("Materials", children=mats)
 
 

@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/autoplay.h"
+#include "app/desktop.h"
 #include "app/demo.h"
 #include "app/driver.h"
 #include "platform/core/log.h"
@@ -42,6 +43,10 @@ struct Options {
   std::string checkScene;
   bool autoplay = false;
   int levels = 1;
+  bool framesGiven = false;
+  bool dtGiven = false;
+  std::string screenshot;
+  bool frameStats = false;
 };
 
 // Messages may carry names from files; a newline in one must not break the
@@ -153,6 +158,19 @@ int runGame(const Options& o) {
     int lost = autoplay(rt, o.levels, o.dt, std::cout);
     std::printf("autoplay: %d of %d levels won\n", o.levels - lost, o.levels);
   } else if (!o.script.empty()) {
+    if (o.script != "-" && !std::ifstream(o.script, std::ios::binary)) return fail("--script: cannot open " + o.script);
+    if (!o.headless) {
+      DesktopOptions d;
+      d.script = o.script;
+      d.fixedDt = o.dtGiven ? o.dt : 0.0f;
+      d.frameStats = o.frameStats;
+      std::string why;
+      DesktopEnd end = runDesktop(rt, d, why);
+      if (end == DesktopEnd::Failed) return fail(why);
+      if (end == DesktopEnd::Closed) return 0;
+      // Standard output carries only answers, so the fallback is told on stderr.
+      std::cerr << "lifespan: no display could be opened (" << oneLine(why) << "), so the script runs headless\n";
+    }
     Driver driver(rt, o.dt);
     if (o.script == "-") {
       driver.run(std::cin, std::cout);
@@ -161,8 +179,23 @@ int runGame(const Options& o) {
       if (!in) return fail("--script: cannot open " + o.script);
       driver.run(in, std::cout);
     }
+  } else if (!o.headless) {
+    DesktopOptions d;
+    d.screenshot = o.screenshot;
+    // A picture is taken after a fixed number of frames of fixed length, so the same
+    // command gives the same picture.
+    d.frames = o.framesGiven ? o.frames : (o.screenshot.empty() ? -1 : 60);
+    d.fixedDt = o.screenshot.empty() && !o.dtGiven ? 0.0f : o.dt;
+    d.frameStats = o.frameStats;
+    std::string why;
+    DesktopEnd end = runDesktop(rt, d, why);
+    if (end == DesktopEnd::Failed) return fail(why);
+    if (end == DesktopEnd::NoDisplay) {
+      if (!o.screenshot.empty()) return fail("--screenshot: no display could be opened (" + why + ")");
+      std::printf("lifespan: no display could be opened (%s), so this runs the headless demo\n", oneLine(why).c_str());
+      runDemo(rt, o);
+    }
   } else {
-    if (!o.headless) std::printf("lifespan: no window front end is built yet, so this runs the headless demo\n");
     runDemo(rt, o);
   }
   // The runtime folds the store's journal in and closes it as it goes out of scope.
@@ -175,7 +208,7 @@ int runCli(int argc, char** argv) {
   Options o;
   std::string frames, dt, seed, dataDir;
   bool version = false;
-  CLI::App app("Lifespan, a casual runner game. Without a window front end it runs headless.", "lifespan");
+  CLI::App app("Lifespan, a casual runner game: in a window, or headless without a display.", "lifespan");
   app.add_flag("--headless", o.headless, "Run without a window");
   auto* framesOpt = app.add_option("--frames", frames, "Frames the headless demo runs (default 600)")->type_name("N");
   app.add_option("--dt", dt, "Fixed frame time in seconds, > 0 and <= 1 (default 1/60)")->type_name("S");
@@ -190,7 +223,11 @@ int runCli(int argc, char** argv) {
   auto* autoOpt = app.add_flag("--autoplay", o.autoplay, "A bot plays from the stored state, one line per level");
   std::string levels;
   auto* levelsOpt = app.add_option("--levels", levels, "Levels the bot plays (default 1)")->type_name("N");
+  auto* shotOpt = app.add_option("--screenshot", o.screenshot, "Open the window, draw --frames frames (default 60) and save them as a PNG")
+                     ->type_name("FILE");
+  app.add_flag("--frame-stats", o.frameStats, "Print the mean CPU cost of a window frame when the window closes");
   levelsOpt->needs(autoOpt);
+  shotOpt->excludes(scriptOpt)->excludes(autoOpt)->excludes(checkOpt);
   autoOpt->excludes(scriptOpt)->excludes(framesOpt);
   framesOpt->excludes(scriptOpt);
   checkOpt->excludes(scriptOpt)->excludes(sceneOpt)->excludes(framesOpt);
@@ -214,12 +251,14 @@ int runCli(int argc, char** argv) {
       return fail("--frames: expected a whole number from 0 to " + std::to_string(kMaxDemoFrames) + ", got '" +
                   frames + "'");
     o.frames = *n;
+    o.framesGiven = true;
   }
   if (!dt.empty()) {
     auto s = parseNumber<double>(dt);
     if (!s || !(*s > 0 && *s <= 1) || !(float(*s) > 0))
       return fail("--dt: expected seconds above 0 and at most 1, got '" + dt + "'");
     o.dt = float(*s);
+    o.dtGiven = true;
   }
   if (!seed.empty()) {
     auto s = parseNumber<uint64_t>(seed);
@@ -236,6 +275,8 @@ int runCli(int argc, char** argv) {
     o.levels = int(*n);
   }
   if (app.count("--script") && o.script.empty()) return fail("--script: expected a file, or - for standard input");
+  if (app.count("--screenshot") && o.screenshot.empty()) return fail("--screenshot: expected a file");
+  if (app.count("--screenshot") && o.headless) return fail("--screenshot: needs the window, not --headless");
   if (app.count("--check-scene") && o.checkScene.empty()) return fail("--check-scene: expected a scene file");
   try {
     return app.count("--check-scene") ? checkScene(o.checkScene) : runGame(o);

@@ -143,10 +143,18 @@ TEST_F(CliTest, HeadlessDemoReportsFramesAndASummary) {
                               (data / "store.db").string() + " (persists)");
   EXPECT_TRUE(fs::exists(data / "store.db"));
 
+  // Without a display the play command says so in one line and plays the demo.
+  std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+  std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
   Outcome windowless = run({"--frames", "0", "--data-dir", data.string()});
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
   EXPECT_EQ(windowless.status, 0) << windowless.err;
   EXPECT_EQ(windowless.out.substr(0, windowless.out.find('\n')),
-            "lifespan: no window front end is built yet, so this runs the headless demo");
+            "lifespan: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set), so this runs the "
+            "headless demo");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "platform/input/input.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/core/registry.h"
+#include "platform/ui/screen.h"
 
 namespace lifespan {
 
@@ -36,6 +38,62 @@ void Input::setDrag(float dx) {
   f.screenPosition = pointerPosition_;
   f.scaledDelta = {dx, 0};
   fingers_.push_back(f);
+}
+
+Finger* Input::held(int id) {
+  for (Finger& f : held_)
+    if (f.id == id) return &f;
+  return nullptr;
+}
+
+void Input::fingerDown(int id, Vec2 position, bool overUi) {
+  if (held(id)) {
+    fingerMove(id, position);
+    return;
+  }
+  Finger f;
+  f.id = id;
+  f.screenPosition = f.startPosition = position;
+  f.beganOverUi = overUi;
+  f.phase = FingerPhase::Began;
+  held_.push_back(f);
+  pendingPixels_.push_back({0, 0});
+}
+
+void Input::fingerMove(int id, Vec2 position) {
+  Finger* f = held(id);
+  if (!f || f->phase == FingerPhase::Ended || f->phase == FingerPhase::Canceled) return;
+  pendingPixels_[size_t(f - held_.data())] += position - f->screenPosition;
+  f->screenPosition = position;
+}
+
+void Input::fingerUp(int id, Vec2 position) {
+  fingerMove(id, position);
+  if (Finger* f = held(id); f && f->phase != FingerPhase::Canceled) f->phase = FingerPhase::Ended;
+}
+
+void Input::cancelFingers() {
+  for (Finger& f : held_) f.phase = FingerPhase::Canceled;
+}
+
+void Input::beginFrame() {
+  // Pixels become screen widths, so the same gesture steers the same on any screen.
+  const float unitsPerPixel = kDragUnitsPerScreenWidth / float(std::max(1, Screen::width()));
+  for (size_t i = 0; i < held_.size(); ++i) {
+    Finger f = held_[i];
+    Vec2 moved = pendingPixels_[i];
+    f.scaledDelta = moved * unitsPerPixel;
+    if (f.phase == FingerPhase::Moved || f.phase == FingerPhase::Stationary)
+      f.phase = moved == Vec2(0, 0) ? FingerPhase::Stationary : FingerPhase::Moved;
+    fingers_.push_back(f);
+    pendingPixels_[i] = {0, 0};
+    if (held_[i].phase == FingerPhase::Began) held_[i].phase = FingerPhase::Stationary;
+  }
+  for (size_t i = held_.size(); i-- > 0;)
+    if (held_[i].phase == FingerPhase::Ended || held_[i].phase == FingerPhase::Canceled) {
+      held_.erase(held_.begin() + std::ptrdiff_t(i));
+      pendingPixels_.erase(pendingPixels_.begin() + std::ptrdiff_t(i));
+    }
 }
 
 void Input::pressKey(std::string name) {

@@ -1,0 +1,132 @@
+// The desktop program's rendered frames and its start-up, measured on the program
+// itself (it links the renderer; benchmarks do not): it runs under the display in
+// DISPLAY (e.g. `xvfb-run -a build/bench_render`) and reports what it measured with
+// --frame-stats. Counters are milliseconds.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path gameBinary() { return fs::read_symlink("/proc/self/exe").parent_path() / "lifespan"; }
+
+struct Run {
+  int status = -1;
+  std::string out;
+  double cpuSeconds = 0;  // user + system time of the child, every thread
+  double wallSeconds = 0;
+};
+
+Run run(const std::vector<std::string>& args, const std::string& input) {
+  fs::path dir = fs::temp_directory_path() / ("lifespan-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "in") << input;
+  std::vector<std::string> all = {gameBinary().string(), "--data-dir", (dir / "data").string()};
+  all.insert(all.end(), args.begin(), args.end());
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open((dir / "in").c_str(), O_RDONLY), out = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(null, 2);
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  Run r;
+  r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.cpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  std::stringstream ss;
+  ss << std::ifstream(dir / "out").rdbuf();
+  r.out = ss.str();
+  fs::remove_all(dir);
+  return r;
+}
+
+// "frame stats: N frames at WxH, mean CPU per frame: step A ms, scene walk B ms, draw
+// submission C ms, present D ms; first frame E ms after launch"
+bool parseStats(const std::string& out, double v[6]) {
+  static const std::regex re(
+      R"(frame stats: (\d+) frames at \d+x\d+, mean CPU per frame: step ([\d.]+) ms, scene walk ([\d.]+) ms, draw submission ([\d.]+) ms, present ([\d.]+) ms; first frame ([\d.]+) ms)");
+  std::smatch m;
+  if (!std::regex_search(out, m, re)) return false;
+  for (int i = 0; i < 6; ++i) v[i] = std::stod(m[i + 1]);
+  return true;
+}
+
+bool haveDisplay(benchmark::State& state) {
+  if (std::getenv("DISPLAY")) return true;
+  state.SkipWithError("no DISPLAY: run under xvfb-run -a");
+  return false;
+}
+
+// A run of level 1 at 540x960: tap, then 600 frames of steering at a fixed frame time.
+void BM_RenderedRunFrame(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  const int frames = 600;
+  std::string script = "{\"do\":\"frames\",\"n\":10}\n{\"do\":\"frames\",\"n\":1,\"press\":true}\n";
+  for (int i = 0; i < frames / 20; ++i)
+    script += std::string("{\"do\":\"frames\",\"n\":20,\"drag\":") + (i % 2 ? "0.02" : "-0.02") + "}\n";
+  double v[6] = {};
+  double cpu = 0;
+  for (auto _ : state) {
+    Run r = run({"--script", "-", "--dt", "0.0166667", "--frame-stats"}, script);
+    if (r.status != 0 || !parseStats(r.out, v)) {
+      state.SkipWithError("the game did not report its frames");
+      return;
+    }
+    cpu = r.cpuSeconds * 1000 / v[0];
+    state.SetIterationTime((v[1] + v[2] + v[3] + v[4]) / 1000);
+  }
+  state.counters["step_ms"] = v[1];
+  state.counters["scene_walk_ms"] = v[2];
+  state.counters["submission_ms"] = v[3];
+  state.counters["present_ms"] = v[4];
+  state.counters["walk+submit_ms"] = v[2] + v[3];
+  state.counters["process_cpu_ms_per_frame"] = cpu;
+}
+BENCHMARK(BM_RenderedRunFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// From exec to the first frame on screen, as the program measures it.
+void BM_StartupToFirstFrame(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  fs::path shot = fs::temp_directory_path() / ("lifespan-bench-shot-" + std::to_string(getpid()) + ".png");
+  double v[6] = {};
+  for (auto _ : state) {
+    Run r = run({"--screenshot", shot.string(), "--frames", "1", "--frame-stats"}, "");
+    if (r.status != 0 || !parseStats(r.out, v)) {
+      state.SkipWithError("the game did not report its first frame");
+      return;
+    }
+    state.SetIterationTime(v[5] / 1000);
+  }
+  std::error_code ec;
+  fs::remove(shot, ec);
+  state.counters["first_frame_ms"] = v[5];
+}
+BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

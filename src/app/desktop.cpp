@@ -1,0 +1,490 @@
+#include "app/desktop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/driver.h"
+#include "platform/core/log.h"
+#include "platform/core/runtime.h"
+#include "platform/input/input.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/ui_events.h"
+
+namespace lifespan {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Taken as the program starts, for the time to the first frame.
+const Clock::time_point kLaunch = Clock::now();
+
+RendererFactory& factory() {
+  static RendererFactory f = nullptr;
+  return f;
+}
+
+constexpr int kMouseFinger = 1;
+constexpr float kMaxFrameTime = 0.1f;  // a stall (a dragged window) is not a leap
+
+double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::string sdlError() {
+  const char* e = SDL_GetError();
+  return e && *e ? e : "unknown SDL error";
+}
+
+// The SDL window with its GL context, closed in reverse order.
+struct Window {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool sdlStarted = false;
+  ~Window() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+struct FrameTotals {
+  int64_t frames = 0;
+  double step = 0, collect = 0, submit = 0, present = 0;
+  double firstFrame = -1;
+};
+
+class FrontEnd {
+ public:
+  FrontEnd(Runtime& rt, Window& w) : rt_(rt), w_(w) {}
+
+  void updateSize() {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(w_.window, &ww, &wh);
+    SDL_GL_GetDrawableSize(w_.window, &dw, &dh);
+    pointScaleX_ = ww > 0 ? float(dw) / float(ww) : 1;
+    pointScaleY_ = wh > 0 ? float(dh) / float(wh) : 1;
+    if (dw < 1 || dh < 1 || (dw == width_ && dh == height_)) return;
+    width_ = dw;
+    height_ = dh;
+    Screen::setSize(dw, dh);
+    // A desktop window has no notch: all of it is safe.
+    Screen::setSafeArea({});
+  }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool quit() const { return quit_; }
+  bool takeScreenshotRequest() {
+    bool r = screenshotRequested_;
+    screenshotRequested_ = false;
+    return r;
+  }
+
+  void pumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+  }
+
+ private:
+  // Window points (y down) to screen pixels (y up).
+  Vec2 fromPoints(int x, int y) const {
+    return {float(x) * pointScaleX_, float(height_) - float(y) * pointScaleY_};
+  }
+  Vec2 fromTouch(float x, float y) const { return {x * float(width_), (1 - y) * float(height_)}; }
+
+  bool overUi(Vec2 p) {
+    UiEvents* ui = rt_.findSystem<UiEvents>();
+    return ui && ui->isOverUi(p);
+  }
+
+  void down(int id, Vec2 p) {
+    Input& in = rt_.system<Input>();
+    in.pressPointer(p);
+    in.fingerDown(id, p, overUi(p));
+  }
+
+  int touchId(SDL_FingerID f, bool create) {
+    for (auto& [sdl, id] : touches_)
+      if (sdl == f) return id;
+    if (!create) return -1;
+    int id = kMouseFinger + 1;
+    while (std::any_of(touches_.begin(), touches_.end(), [&](auto& t) { return t.second == id; })) ++id;
+    touches_.push_back({f, id});
+    return id;
+  }
+  void dropTouch(SDL_FingerID f) {
+    std::erase_if(touches_, [&](auto& t) { return t.first == f; });
+  }
+
+  void handle(const SDL_Event& e) {
+    Input& in = rt_.system<Input>();
+    switch (e.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.cancelFingers();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // Touches arrive as fingers below; SDL's mouse copies of them are skipped.
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          down(kMouseFinger, fromPoints(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+          in.fingerMove(kMouseFinger, fromPoints(e.motion.x, e.motion.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          in.fingerUp(kMouseFinger, fromPoints(e.button.x, e.button.y));
+        break;
+      case SDL_FINGERDOWN: down(touchId(e.tfinger.fingerId, true), fromTouch(e.tfinger.x, e.tfinger.y)); break;
+      case SDL_FINGERMOTION:
+        if (int id = touchId(e.tfinger.fingerId, false); id >= 0) in.fingerMove(id, fromTouch(e.tfinger.x, e.tfinger.y));
+        break;
+      case SDL_FINGERUP:
+        if (int id = touchId(e.tfinger.fingerId, false); id >= 0) in.fingerUp(id, fromTouch(e.tfinger.x, e.tfinger.y));
+        dropTouch(e.tfinger.fingerId);
+        break;
+      case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F11) {
+          bool full = SDL_GetWindowFlags(w_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(w_.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        if (k == SDLK_F12) screenshotRequested_ = true;
+        if (const char* name = keyName(k); *name) in.pressKey(name);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  Runtime& rt_;
+  Window& w_;
+  int width_ = 0, height_ = 0;
+  float pointScaleX_ = 1, pointScaleY_ = 1;
+  bool quit_ = false;
+  bool screenshotRequested_ = false;
+  std::vector<std::pair<SDL_FingerID, int>> touches_;
+};
+
+// Script lines read on a thread of their own, so a slow writer never stalls a frame.
+class ScriptFeed {
+ public:
+  explicit ScriptFeed(const std::string& source) {
+    if (source != "-") {
+      file_ = std::make_unique<std::ifstream>(source, std::ios::binary);
+      if (!*file_) {
+        failed_ = true;
+        ended_ = true;
+        return;
+      }
+    }
+    std::istream* in = file_ ? file_.get() : &std::cin;
+    // Detached: a reader blocked on standard input must not hold the program open.
+    std::thread([this, in, state = state_] {
+      std::string line;
+      while (std::getline(*in, line)) {
+        std::lock_guard lock(state->mutex);
+        state->lines.push_back(std::move(line));
+      }
+      std::lock_guard lock(state->mutex);
+      state->ended = true;
+    }).detach();
+  }
+  bool failed() const { return failed_; }
+  // The next line if one has arrived.
+  std::optional<std::string> next() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->lines.empty()) return std::nullopt;
+    std::string l = std::move(state_->lines.front());
+    state_->lines.pop_front();
+    return l;
+  }
+  bool ended() const {
+    std::lock_guard lock(state_->mutex);
+    return ended_ || (state_->ended && state_->lines.empty());
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::deque<std::string> lines;
+    bool ended = false;
+  };
+  // Shared with the reader, which may outlive the feed.
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::unique_ptr<std::ifstream> file_;
+  bool failed_ = false, ended_ = false;
+};
+
+// A "frames" command the window plays out over real frames instead of at once.
+struct PendingFrames {
+  int64_t left = 0;
+  std::optional<float> drag;
+  bool press = false;
+  std::string key;
+};
+
+// Takes a "frames" or "screenshot" command the window handles itself; anything else,
+// or anything malformed, is left to the driver, which gives the error answer.
+bool windowCommand(const std::string& line, std::optional<PendingFrames>& frames, std::string& screenshot) {
+  nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  auto d = j.find("do");
+  if (d == j.end() || !d->is_string()) return false;
+  if (*d == "screenshot") {
+    auto f = j.find("file");
+    if (j.size() != 2 || f == j.end() || !f->is_string() || f->get<std::string>().empty()) return false;
+    screenshot = f->get<std::string>();
+    return true;
+  }
+  if (*d != "frames") return false;
+  PendingFrames p;
+  bool haveN = false;
+  for (auto& [k, v] : j.items()) {
+    if (k == "do") continue;
+    if (k == "n" && v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= 1000000) {
+      p.left = v.get<int64_t>();
+      haveN = true;
+    } else if (k == "drag" && v.is_number() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= 3.4e38) {
+      p.drag = float(v.get<double>());
+    } else if (k == "press" && v.is_boolean()) {
+      p.press = v.get<bool>();
+    } else if (k == "key" && v.is_string() && Input::isKeyName(v.get<std::string>())) {
+      p.key = v.get<std::string>();
+    } else {
+      return false;
+    }
+  }
+  if (!haveN) return false;
+  frames = p;
+  return true;
+}
+
+// The next free "screenshot-NNNN.png" of the data directory.
+std::filesystem::path nextScreenshotFile(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (int n = 1; n < 100000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screenshot-%04d.png", n);
+    std::filesystem::path p = dir / name;
+    if (!std::filesystem::exists(p, ec)) return p;
+  }
+  return dir / "screenshot.png";
+}
+
+}  // namespace
+
+void setRendererFactory(RendererFactory f) { factory() = f; }
+
+const char* keyName(int k) {
+  static const char* const kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+                                         "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
+  static const char* const kDigits[] = {"Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4",
+                                        "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9"};
+  static const char* const kF[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+  if (k >= SDLK_a && k <= SDLK_z) return kLetters[k - SDLK_a];
+  if (k >= SDLK_0 && k <= SDLK_9) return kDigits[k - SDLK_0];
+  if (k >= SDLK_F1 && k <= SDLK_F12) return kF[k - SDLK_F1];
+  switch (k) {
+    case SDLK_UP: return "UpArrow";
+    case SDLK_DOWN: return "DownArrow";
+    case SDLK_LEFT: return "LeftArrow";
+    case SDLK_RIGHT: return "RightArrow";
+    case SDLK_SPACE: return "Space";
+    case SDLK_RETURN: return "Return";
+    case SDLK_KP_ENTER: return "Return";
+    case SDLK_ESCAPE: return "Escape";
+    case SDLK_BACKSPACE: return "Backspace";
+    case SDLK_TAB: return "Tab";
+    default: return "";
+  }
+}
+
+DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message) {
+  if (!factory()) {
+    message = "this program was built without the window front end";
+    return DesktopEnd::NoDisplay;
+  }
+  // Without a display server SDL would fall back to drawing off screen, which nobody
+  // sees; that is only taken when asked for by name (SDL_VIDEODRIVER=offscreen).
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  const bool driverAsked = asked && *asked;
+  if (!driverAsked && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    message = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return DesktopEnd::NoDisplay;
+  }
+  if (!o.script.empty() && o.script != "-" && !std::ifstream(o.script, std::ios::binary)) {
+    message = "--script: cannot open " + o.script;
+    return DesktopEnd::Failed;
+  }
+  Window w;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    message = sdlError();
+    return DesktopEnd::NoDisplay;
+  }
+  w.sdlStarted = true;
+  if (const char* d = SDL_GetCurrentVideoDriver();
+      !driverAsked && d && (std::string_view(d) == "offscreen" || std::string_view(d) == "dummy")) {
+    message = "no display server answered";
+    return DesktopEnd::NoDisplay;
+  }
+  // LIFESPAN_GLES=1 asks for the phone's OpenGL ES 3.0, to check the shaders there.
+  const char* gles = std::getenv("LIFESPAN_GLES");
+  const bool es = gles && *gles && *gles != '0';
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  w.window = SDL_CreateWindow("Lifespan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w.window) {
+    message = sdlError();
+    return DesktopEnd::NoDisplay;
+  }
+  w.context = SDL_GL_CreateContext(w.window);
+  if (!w.context) {
+    message = "no OpenGL " + std::string(es ? "ES 3.0" : "3.3") + " context: " + sdlError();
+    return DesktopEnd::NoDisplay;
+  }
+  SDL_GL_MakeCurrent(w.window, w.context);
+  const bool fixed = o.fixedDt > 0;
+  // Reproducible runs go as fast as they can; played ones wait for the display.
+  SDL_GL_SetSwapInterval(fixed ? 0 : 1);
+
+  std::unique_ptr<GameRenderer> renderer = factory()(es);
+  if (!renderer->init(message)) return DesktopEnd::Failed;
+
+  FrontEnd fe(rt, w);
+  fe.updateSize();
+  FrameTotals totals;
+  std::unique_ptr<Driver> driver;
+  std::optional<PendingFrames> pending;
+  std::string scriptShot;
+  // Read only once the window is up: without one the script goes to the headless
+  // driver, which must see every line.
+  std::unique_ptr<ScriptFeed> feed;
+  if (!o.script.empty()) {
+    feed = std::make_unique<ScriptFeed>(o.script);
+    if (feed->failed()) {
+      message = "--script: cannot open " + o.script;
+      return DesktopEnd::Failed;
+    }
+    driver = std::make_unique<Driver>(rt, fixed ? o.fixedDt : 1.0f / 60.0f);
+  }
+  auto answer = [](const std::string& a) {
+    std::fwrite(a.data(), 1, a.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  };
+  Clock::time_point last = Clock::now(), deadline = last;
+  while (!fe.quit() && (o.frames < 0 || totals.frames < o.frames)) {
+    fe.pumpEvents();
+    if (fe.quit()) break;
+    fe.updateSize();
+    // Commands run between frames until one has to wait for frames to be drawn.
+    while (driver && !pending && scriptShot.empty()) {
+      std::optional<std::string> line = feed->next();
+      if (!line) break;
+      if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
+      if (windowCommand(*line, pending, scriptShot)) continue;
+      answer(driver->answer(*line));
+      if (driver->quitRequested()) break;
+    }
+    if (driver && (driver->quitRequested() || (!pending && scriptShot.empty() && feed->ended()))) break;
+    if (pending && pending->left == 0) {
+      nlohmann::ordered_json a = {{"ok", true}, {"frame", rt.time().frameCount},
+                          {"time", std::round(rt.time().time * 1e6) / 1e6}};
+      answer(a.dump());
+      pending.reset();
+      continue;
+    }
+    if (pending) {
+      Input& in = rt.system<Input>();
+      if (pending->press) in.pressPointer(in.pointerPosition());
+      if (!pending->key.empty()) in.pressKey(pending->key);
+      pending->press = false;
+      pending->key.clear();
+      if (pending->drag) in.setDrag(*pending->drag);
+    }
+    Clock::time_point now = Clock::now();
+    float dt = fixed ? o.fixedDt : std::clamp(float(std::chrono::duration<double>(now - last).count()), 0.0f, kMaxFrameTime);
+    last = now;
+
+    rt.step(dt);
+    Clock::time_point stepped = Clock::now();
+    renderer->render(rt, fe.width(), fe.height());
+    ++totals.frames;
+    totals.step += millis(stepped - now);
+    totals.collect += renderer->timings().collect;
+    totals.submit += renderer->timings().submit;
+
+    std::string err;
+    if (fe.takeScreenshotRequest()) {
+      std::filesystem::path file = nextScreenshotFile(rt.dataDir().empty() ? "." : rt.dataDir());
+      if (renderer->saveScreenshot(file, fe.width(), fe.height(), err)) Log::info("Saved a screenshot to " + file.string());
+      else Log::error("The screenshot failed: " + err);
+    }
+    if (!scriptShot.empty()) {
+      bool ok = renderer->saveScreenshot(scriptShot, fe.width(), fe.height(), err);
+      nlohmann::ordered_json a = ok ? nlohmann::ordered_json{{"ok", true}, {"file", scriptShot}}
+                            : nlohmann::ordered_json{{"ok", false}, {"error", err}};
+      answer(a.dump());
+      scriptShot.clear();
+    }
+    if (pending && pending->left > 0 && --pending->left == 0) {
+      nlohmann::ordered_json a = {{"ok", true}, {"frame", rt.time().frameCount},
+                          {"time", std::round(rt.time().time * 1e6) / 1e6}};
+      answer(a.dump());
+      pending.reset();
+    }
+    const bool lastFrame = o.frames >= 0 && totals.frames >= o.frames;
+    if (lastFrame && !o.screenshot.empty() && !renderer->saveScreenshot(o.screenshot, fe.width(), fe.height(), err)) {
+      message = "--screenshot: " + err;
+      return DesktopEnd::Failed;
+    }
+    Clock::time_point presentStart = Clock::now();
+    SDL_GL_SwapWindow(w.window);
+    Clock::time_point presented = Clock::now();
+    totals.present += millis(presented - presentStart);
+    if (totals.firstFrame < 0) totals.firstFrame = millis(presented - kLaunch);
+
+    // The limiter holds the target frame rate where vsync is missing or faster.
+    int target = rt.time().targetFrameRate;
+    if (!fixed && target > 0) {
+      auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target));
+      deadline += period;
+      Clock::time_point t = Clock::now();
+      if (deadline < t - period) deadline = t;  // fell behind: start afresh
+      else if (deadline > t) std::this_thread::sleep_until(deadline);
+    }
+  }
+  if (o.frameStats && totals.frames > 0) {
+    double n = double(totals.frames);
+    std::printf(
+        "frame stats: %lld frames at %dx%d, mean CPU per frame: step %.3f ms, scene walk %.3f ms, draw submission "
+        "%.3f ms, present %.3f ms; first frame %.1f ms after launch\n",
+        static_cast<long long>(totals.frames), fe.width(), fe.height(), totals.step / n, totals.collect / n,
+        totals.submit / n, totals.present / n, totals.firstFrame);
+    std::fflush(stdout);
+  }
+  return DesktopEnd::Closed;
+}
+
+}  // namespace lifespan

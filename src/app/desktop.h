@@ -1,0 +1,49 @@
+#pragma once
+// The desktop front end: an SDL2 window with an OpenGL context, the frame loop in real
+// time at the scene's target frame rate, and the window's mouse, touch and keyboard
+// fed to the engine's input. The renderer itself is linked in only by the desktop
+// program, which installs it with setRendererFactory.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/render/renderer.h"
+
+namespace lifespan {
+
+class Runtime;
+
+struct DesktopOptions {
+  int width = 540;   // window size in points; portrait like a phone
+  int height = 960;
+  // Saved as a PNG after the last frame; `frames` then says how many are drawn.
+  std::filesystem::path screenshot;
+  int64_t frames = -1;  // frames to run, or -1 until the window is closed
+  // Above 0, every frame advances by this much and the loop runs as fast as it can
+  // (reproducible pictures); otherwise frames advance in real time.
+  float fixedDt = 0;
+  // Prints the mean CPU cost of a frame and the time to the first frame at the end.
+  bool frameStats = false;
+  // Driver commands from this file, or "-" for standard input, answered on standard
+  // output while the window runs. "frames" then waits for that many drawn frames,
+  // and {"do":"screenshot","file":F} saves the next drawn frame. The window closes
+  // when the script ends.
+  std::string script;
+};
+
+enum class DesktopEnd { Closed, NoDisplay, Failed };
+
+using RendererFactory = std::unique_ptr<GameRenderer> (*)(bool gles);
+void setRendererFactory(RendererFactory factory);
+
+// Opens the window and runs the frame loop of `rt` until the window is closed or the
+// frames asked for have run. NoDisplay, with the reason in `message`, when no window
+// can be opened; no frame has run then. Failed, with the reason, for a renderer or
+// screenshot failure.
+DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& options, std::string& message);
+
+// The key name Input uses for an SDL key code, or "" for keys the game has no name for.
+const char* keyName(int sdlKeycode);
+
+}  // namespace lifespan

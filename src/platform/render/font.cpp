@@ -1,0 +1,142 @@
+#include "platform/render/font.h"
+
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace lifespan {
+
+namespace fs = std::filesystem;
+
+fs::path findDefaultFont(std::string* searched) {
+  std::vector<fs::path> candidates;
+  if (const char* env = std::getenv("LIFESPAN_FONT"); env && *env) candidates.emplace_back(env);
+  for (const char* dir : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu",
+                          "/usr/local/share/fonts", "/usr/share/fonts/truetype"})
+    candidates.push_back(fs::path(dir) / "DejaVuSans.ttf");
+  std::string list;
+  for (const fs::path& p : candidates) {
+    std::error_code ec;
+    if (fs::is_regular_file(p, ec)) return p;
+    list += (list.empty() ? "" : ", ") + p.string();
+  }
+  if (searched) *searched = list;
+  return {};
+}
+
+bool Font::load(const fs::path& file, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read the font " + file.string();
+    return false;
+  }
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  stbtt_fontinfo info;
+  if (data.empty() || stbtt_GetNumberOfFonts(data.data()) < 1 ||
+      !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+    error = file.string() + " is not a TrueType font";
+    return false;
+  }
+  data_ = std::move(data);
+  atlases_.clear();
+  return true;
+}
+
+const FontAtlas::Glyph* FontAtlas::glyph(uint32_t cp) const {
+  if (cp >= Font::kFirst && cp < Font::kFirst + Font::kCount) return &glyphs[cp - Font::kFirst];
+  if (cp == '\t') return &glyphs[0];
+  return &glyphs['?' - Font::kFirst];
+}
+
+FontAtlas* Font::atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<uint32_t>& evicted) {
+  fresh = false;
+  if (data_.empty()) return nullptr;
+  pixelSize = std::clamp(pixelSize, 4, kMaxPixelSize);
+  for (auto it = atlases_.begin(); it != atlases_.end(); ++it)
+    if ((*it)->pixelSize == pixelSize) {
+      (*it)->lastUse = frame;
+      // Most recently used first, so eviction takes from the back.
+      if (it != atlases_.begin()) atlases_.splice(atlases_.begin(), atlases_, it);
+      return atlases_.front().get();
+    }
+
+  auto a = std::make_unique<FontAtlas>();
+  a->pixelSize = pixelSize;
+  a->lastUse = frame;
+  stbtt_fontinfo info;
+  stbtt_InitFont(&info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0));
+  float scale = stbtt_ScaleForMappingEmToPixels(&info, float(pixelSize));
+  int asc = 0, desc = 0, gap = 0;
+  stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
+  a->ascent = float(asc) * scale;
+  a->descent = float(desc) * scale;
+  a->lineGap = float(gap) * scale;
+
+  // Enough room for every glyph, doubled until packing succeeds.
+  int side = 128;
+  while (side * side < int(kCount) * pixelSize * pixelSize * 3 / 4) side *= 2;
+  std::vector<stbtt_packedchar> packed(kCount);
+  for (;; side *= 2) {
+    a->width = a->height = side;
+    a->pixels.assign(size_t(side) * size_t(side), 0);
+    stbtt_pack_context pc;
+    // The last two rows stay out of the packing: they hold the white texel.
+    if (!stbtt_PackBegin(&pc, a->pixels.data(), side, side - 2, side, 1, nullptr)) return nullptr;
+    stbtt_PackSetOversampling(&pc, 1, 1);
+    int ok = stbtt_PackFontRange(&pc, data_.data(), 0, STBTT_POINT_SIZE(float(pixelSize)), int(kFirst), int(kCount),
+                                 packed.data());
+    stbtt_PackEnd(&pc);
+    if (ok || side >= 4096) break;
+  }
+  a->glyphs.resize(kCount);
+  for (uint32_t i = 0; i < kCount; ++i) {
+    const stbtt_packedchar& p = packed[i];
+    a->glyphs[i] = {float(p.x0), float(p.y0), float(p.x1), float(p.y1), p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance};
+  }
+  // A white texel lets plain rectangles share the atlas (and the draw call).
+  a->pixels[a->pixels.size() - 1] = 255;
+  a->pixels[a->pixels.size() - 2] = 255;
+  fresh = true;
+  atlases_.push_front(std::move(a));
+  while (atlases_.size() > kMaxAtlases) {
+    evicted.push_back(atlases_.back()->texture);
+    atlases_.pop_back();
+  }
+  return atlases_.front().get();
+}
+
+float Font::measure(const FontAtlas& a, std::string_view s) {
+  float w = 0;
+  for (size_t i = 0; i < s.size();) w += a.glyph(nextCodepoint(s, i))->advance;
+  return w;
+}
+
+uint32_t nextCodepoint(std::string_view s, size_t& i) {
+  auto byte = [&](size_t k) { return uint32_t(uint8_t(s[k])); };
+  uint32_t c = byte(i);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int extra = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (extra < 0 || i + size_t(extra) >= s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  uint32_t cp = c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    uint32_t b = byte(i + size_t(k));
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  i += size_t(extra) + 1;
+  return cp;
+}
+
+}  // namespace lifespan

@@ -1,0 +1,37 @@
+#pragma once
+// Triangle meshes built on the CPU: the unit primitives of MeshRenderer and the road
+// along a path. Triangles are wound counter-clockwise as seen from the side their
+// normals face, in the engine's left-handed space, so back faces can be culled.
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/graphics/mesh_renderer.h"
+
+namespace lifespan {
+
+class SplinePath;
+
+struct MeshVertex {
+  Vec3 position;
+  Vec3 normal;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+
+  // Adds a triangle, turning it so its front faces the way its vertices' normals do.
+  void triangle(uint32_t a, uint32_t b, uint32_t c);
+  uint32_t vertex(const Vec3& p, const Vec3& n);
+};
+
+// One of the unit primitives described in mesh_renderer.h; Road gives an empty mesh.
+MeshData buildPrimitive(PrimitiveMesh kind);
+
+// The road surface along `path` in world space: a strip `width` wide with sides that
+// drop `depth` below it, sampled about every `step` world units; an open path's road
+// goes straight on `lead` units before its start and twice that after its end.
+MeshData buildRoad(const SplinePath& path, float width, float depth = 0.35f, float step = 0.75f, float lead = 20);
+
+}  // namespace lifespan

@@ -1,0 +1,439 @@
+#include "platform/render/scene_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/registry.h"
+#include "platform/core/runtime.h"
+#include "platform/fx/particle_system.h"
+#include "platform/graphics/material.h"
+#include "platform/graphics/mesh_renderer.h"
+#include "platform/path/path_placement.h"
+#include "platform/path/spline_path.h"
+#include "platform/ui/canvas.h"
+
+namespace lifespan {
+
+namespace {
+
+uint64_t slotKey(SlotId id) { return (uint64_t(id.generation) << 32) | id.index; }
+
+// FNV-1a over raw bytes: enough to notice that a road's path has changed.
+struct Hasher {
+  uint64_t h = 1469598103934665603ull;
+  void bytes(const void* p, size_t n) {
+    auto* b = static_cast<const uint8_t*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void value(const T& v) {
+    bytes(&v, sizeof v);
+  }
+};
+
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+glm::mat4 localMatrix(const Transform& t) {
+  glm::mat4 m = glm::mat4_cast(t.localRotation());
+  Vec3 s = t.localScale();
+  m[0] *= s.x;
+  m[1] *= s.y;
+  m[2] *= s.z;
+  m[3] = Vec4(t.localPosition(), 1);
+  return m;
+}
+
+GLuint makeVao(GLuint vbo, GLuint ibo) {
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  glBindVertexArray(0);
+  return vao;
+}
+
+}  // namespace
+
+bool SceneRenderer::init(GlslTarget target, std::string& error) {
+  meshProgram_ = compileProgram(target, "mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
+  if (!meshProgram_) return false;
+  skyProgram_ = compileProgram(target, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
+  if (!skyProgram_) return false;
+  particleProgram_ = compileProgram(target, "particle", shaders::kParticleVertex, shaders::kParticleFragment, error);
+  if (!particleProgram_) return false;
+
+  auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+  mu_ = {loc(meshProgram_, "uViewProj"),  loc(meshProgram_, "uModel"),      loc(meshProgram_, "uNormalMatrix"),
+         loc(meshProgram_, "uColor"),     loc(meshProgram_, "uEmission"),   loc(meshProgram_, "uMode"),
+         loc(meshProgram_, "uSpecular"),  loc(meshProgram_, "uLightDir"),   loc(meshProgram_, "uLightColor"),
+         loc(meshProgram_, "uAmbient"),   loc(meshProgram_, "uCameraPos"),  loc(meshProgram_, "uFog"),
+         loc(meshProgram_, "uFogColor")};
+  su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uTop"), loc(skyProgram_, "uHorizon")};
+  pu_ = {loc(particleProgram_, "uViewProj"), loc(particleProgram_, "uCameraPos"), loc(particleProgram_, "uFog"),
+         loc(particleProgram_, "uFogColor")};
+
+  // Every primitive in one pair of buffers, indices made absolute.
+  MeshData all;
+  for (int k = 0; k < 8; ++k) {
+    MeshData m = buildPrimitive(PrimitiveMesh(k));
+    uint32_t base = uint32_t(all.vertices.size());
+    primitives_[k] = {GLint(all.indices.size()), GLsizei(m.indices.size())};
+    all.vertices.insert(all.vertices.end(), m.vertices.begin(), m.vertices.end());
+    for (uint32_t i : m.indices) all.indices.push_back(base + i);
+  }
+  glGenBuffers(1, &primitiveVbo_);
+  glGenBuffers(1, &primitiveIbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, primitiveVbo_);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(all.vertices.size() * sizeof(MeshVertex)), all.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, primitiveIbo_);
+  primitiveVao_ = makeVao(primitiveVbo_, primitiveIbo_);
+  glBindVertexArray(primitiveVao_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(all.indices.size() * sizeof(uint32_t)), all.indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  glGenVertexArrays(1, &emptyVao_);
+
+  glGenVertexArrays(1, &particleVao_);
+  glGenBuffers(1, &particleVbo_);
+  glGenBuffers(1, &particleIbo_);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, corner)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
+  glBindVertexArray(0);
+
+  Registry& reg = Registry::instance();
+  meshInfo_ = reg.find(typeid(MeshRenderer));
+  particleInfo_ = reg.find(typeid(ParticleSystem));
+  cameraInfo_ = reg.find(typeid(Camera));
+  lightInfo_ = reg.find(typeid(Light));
+  canvasInfo_ = reg.find(typeid(Canvas));
+  opaque_.reserve(512);
+  translucent_.reserve(128);
+  particleVertices_.reserve(4096);
+  particleSystems_.reserve(64);
+  return true;
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (auto& [key, r] : roads_) {
+    glDeleteVertexArrays(1, &r.vao);
+    glDeleteBuffers(1, &r.vbo);
+    glDeleteBuffers(1, &r.ibo);
+  }
+  GLuint vaos[] = {primitiveVao_, emptyVao_, particleVao_};
+  GLuint buffers[] = {primitiveVbo_, primitiveIbo_, particleVbo_, particleIbo_};
+  glDeleteVertexArrays(3, vaos);
+  glDeleteBuffers(4, buffers);
+  glDeleteProgram(meshProgram_);
+  glDeleteProgram(skyProgram_);
+  glDeleteProgram(particleProgram_);
+}
+
+// ---- collecting
+
+void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canvas*>& canvases) {
+  rt_ = &rt;
+  frame_ = rt.time().frameCount;
+  opaque_.clear();
+  translucent_.clear();
+  particleVertices_.clear();
+  haveCamera_ = haveLight_ = haveSky_ = false;
+  cameraPriority_ = -1;
+  const RenderSettingsState& rs = RenderSettings::state();
+  ambient_ = rgb(rs.ambientLight);
+  fogColor_ = rgb(rs.fogColor);
+  fog_ = rs.fog ? Vec4(float(int(rs.fogMode)), rs.fogDensity, rs.fogStartDistance, rs.fogEndDistance) : Vec4(0);
+  clearColor_ = fogColor_;
+  float fov = 60, nearClip = 0.3f, farClip = 1000;
+
+  // One pass finds the meshes, the camera (one tagged "MainCamera" wins), the light
+  // and the canvases; what depends on the camera is finished after it.
+  for (GameObject* root : rt.roots()) visit(*root, glm::mat4(1), canvases);
+
+  if (!haveLight_) {
+    lightDir_ = glm::normalize(Vec3(0.3f, -1, 0.5f));
+    lightColor_ = Vec3(1);
+  }
+  if (haveCamera_) {
+    fov = std::clamp(cameraFov_, 1.0f, 179.0f);
+    nearClip = std::max(cameraNear_, 0.001f);
+    farClip = std::max(cameraFar_, nearClip * 2);
+  }
+  float aspect = height > 0 ? float(width) / float(height) : 1;
+  view_ = glm::lookAtLH(cameraPos_, cameraPos_ + cameraForward_, cameraUp_);
+  proj_ = glm::perspectiveLH_NO(fov * kDeg2Rad, aspect, nearClip, farClip);
+  viewProj_ = proj_ * view_;
+
+  for (Item& it : translucent_) it.depth = glm::dot(Vec3(it.model[3]) - cameraPos_, cameraForward_);
+  std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  for (const ParticleSystem* p : particleSystems_) addParticles(*p);
+  particleSystems_.clear();
+
+  // Roads whose scene is gone are dropped a little later, not at once, so a road
+  // hidden for a frame keeps its mesh.
+  for (auto it = roads_.begin(); it != roads_.end();) {
+    if (frame_ - it->second.seen > 120) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = roads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SceneRenderer::visit(GameObject& o, const glm::mat4& parent, std::vector<Canvas*>& canvases) {
+  if (!o.activeInHierarchy() || o.destroyed()) return;
+  const glm::mat4 world = parent * localMatrix(o.transform());
+  for (const auto& up : o.components()) {
+    Component& c = *up;
+    if (!c.isActiveAndEnabled()) continue;
+    const ClassInfo* ci = c.classInfo();
+    if (!ci) continue;
+    if (ci == meshInfo_ || ci->isA(meshInfo_)) {
+      addMesh(static_cast<const MeshRenderer&>(c), world);
+    } else if (ci == particleInfo_ || ci->isA(particleInfo_)) {
+      particleSystems_.push_back(static_cast<const ParticleSystem*>(&c));
+    } else if (ci == cameraInfo_ || ci->isA(cameraInfo_)) {
+      int priority = o.compareTag("MainCamera") ? 1 : 0;
+      if (priority > cameraPriority_) {
+        const Camera& cam = static_cast<const Camera&>(c);
+        cameraPriority_ = priority;
+        haveCamera_ = true;
+        cameraPos_ = Vec3(world[3]);
+        cameraForward_ = glm::normalize(Vec3(world[2]));
+        cameraUp_ = glm::normalize(Vec3(world[1]));
+        cameraRight_ = glm::normalize(Vec3(world[0]));
+        cameraFov_ = cam.fieldOfView;
+        cameraNear_ = cam.nearClipPlane;
+        cameraFar_ = cam.farClipPlane;
+        cameraClear_ = cam.clearFlags;
+        cameraBackground_ = rgb(cam.backgroundColor);
+      }
+    } else if (ci == lightInfo_ || ci->isA(lightInfo_)) {
+      const Light& l = static_cast<const Light&>(c);
+      if (l.type == LightType::Directional && !haveLight_) {
+        haveLight_ = true;
+        lightDir_ = glm::normalize(Vec3(world[2]));
+        lightColor_ = rgb(l.color) * l.intensity;
+      }
+    } else if (ci == canvasInfo_ || ci->isA(canvasInfo_)) {
+      // The screens are drawn by their own pass, over the scene.
+      canvases.push_back(static_cast<Canvas*>(&c));
+      return;
+    }
+  }
+  const Transform& t = o.transform();
+  for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), world, canvases);
+}
+
+void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
+  const Material* m = r.material.get();
+  Item it;
+  it.color = m ? Vec4(m->color.r, m->color.g, m->color.b, m->color.a) : Vec4(0.8f, 0.8f, 0.8f, 1);
+  it.emission = m ? rgb(m->emission) : Vec3(0);
+  // Only fairly smooth materials shine; the default 0.5 stays matte.
+  it.specular = m ? std::max(0.0f, std::min(m->smoothness, 1.0f) - 0.4f) * 0.6f : 0.0f;
+  bool translucent = m && (m->transparent || m->color.a < 0.999f);
+  if (m) {
+    const std::string& shader = m->shader;
+    if (shader == "Gradient") {
+      // A gradient material paints the sky behind everything, whatever its mesh.
+      if (!haveSky_) {
+        haveSky_ = true;
+        skyTop_ = rgb(m->color);
+        skyHorizon_ = skyTop_;
+        for (const MaterialColor& c : m->colors)
+          if (c.name == "_DepthColor2") {
+            skyHorizon_ = rgb(c.value);
+            break;
+          }
+      }
+      return;
+    }
+    if (shader == "Unlit") it.shading = Shading::Unlit;
+    else if (shader == "Soul") {
+      it.shading = Shading::Soul;
+      translucent = true;
+    }
+  }
+  if (r.mesh == PrimitiveMesh::Road) {
+    const RoadMesh* rm = r.gameObject().getComponent<RoadMesh>();
+    Road* road = rm ? this->road(*rm) : nullptr;
+    if (!road || road->count == 0) return;
+    it.model = glm::mat4(1);
+    it.vao = road->vao;
+    it.range = {0, road->count};
+  } else {
+    int k = std::clamp(int(r.mesh), 0, 6);
+    it.model = world;
+    it.vao = primitiveVao_;
+    it.range = primitives_[k];
+  }
+  glm::mat3 linear(it.model);
+  float det = glm::determinant(linear);
+  if (std::fabs(det) < 1e-12f) return;  // flattened to nothing
+  it.normal = glm::transpose(glm::inverse(linear));
+  it.mirrored = det < 0;
+  (translucent ? translucent_ : opaque_).push_back(it);
+}
+
+SceneRenderer::Road* SceneRenderer::road(const RoadMesh& rm) {
+  const SplinePath* path = rm.spline.get();
+  if (!path) return nullptr;
+  Hasher h;
+  h.value(slotKey(path->slotId()));
+  h.value(rm.width);
+  h.value(path->closed());
+  for (const Vec3& p : path->points()) h.value(p);
+  glm::mat4 m = path->transform().localToWorld();
+  h.bytes(glm::value_ptr(m), sizeof m);
+  Road& r = roads_[slotKey(rm.slotId())];
+  r.seen = frame_;
+  if (r.vao && r.key == h.h) return &r;
+  // Built when the road first shows and again only when its path changes.
+  MeshData mesh = buildRoad(*path, rm.width);
+  if (!r.vao) {
+    glGenBuffers(1, &r.vbo);
+    glGenBuffers(1, &r.ibo);
+    r.vao = makeVao(r.vbo, r.ibo);
+  }
+  glBindVertexArray(r.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, r.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices.size() * sizeof(MeshVertex)), mesh.vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices.size() * sizeof(uint32_t)), mesh.indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  r.count = GLsizei(mesh.indices.size());
+  r.key = h.h;
+  return &r;
+}
+
+void SceneRenderer::addParticles(const ParticleSystem& ps) {
+  for (const Particle& p : ps.particles()) {
+    float half = ps.currentSize(p) * 0.5f;
+    Color c = ps.currentColor(p);
+    if (!(half > 0) || c.a <= 0) continue;
+    Vec3 r = cameraRight_ * half, u = cameraUp_ * half;
+    Vec4 col(c.r, c.g, c.b, c.a);
+    particleVertices_.push_back({p.position - r - u, {-1, -1}, col});
+    particleVertices_.push_back({p.position + r - u, {1, -1}, col});
+    particleVertices_.push_back({p.position + r + u, {1, 1}, col});
+    particleVertices_.push_back({p.position - r + u, {-1, 1}, col});
+  }
+}
+
+// ---- drawing
+
+void SceneRenderer::drawItems(const std::vector<Item>& items) {
+  GLuint vao = 0;
+  bool mirrored = false;
+  glFrontFace(GL_CCW);
+  for (const Item& it : items) {
+    if (it.vao != vao) {
+      vao = it.vao;
+      glBindVertexArray(vao);
+    }
+    if (it.mirrored != mirrored) {
+      mirrored = it.mirrored;
+      glFrontFace(mirrored ? GL_CW : GL_CCW);
+    }
+    glUniformMatrix4fv(mu_.model, 1, GL_FALSE, glm::value_ptr(it.model));
+    glUniformMatrix3fv(mu_.normal, 1, GL_FALSE, glm::value_ptr(it.normal));
+    glUniform4fv(mu_.color, 1, glm::value_ptr(it.color));
+    glUniform3fv(mu_.emission, 1, glm::value_ptr(it.emission));
+    glUniform1i(mu_.mode, int(it.shading));
+    glUniform1f(mu_.specular, it.specular);
+    glDrawElements(GL_TRIANGLES, it.range.count, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(uintptr_t(it.range.first) * sizeof(uint32_t)));
+  }
+  glFrontFace(GL_CCW);
+}
+
+void SceneRenderer::draw(int width, int height) {
+  glViewport(0, 0, width, height);
+  Vec3 clear = clearColor_;
+  if (haveCamera_ && !haveSky_ && cameraClear_ == CameraClearFlags::SolidColor) clear = cameraBackground_;
+  if (!fog_.x && !haveSky_) clear = haveCamera_ ? cameraBackground_ : Vec3(0.1f);
+  glClearColor(clear.x, clear.y, clear.z, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!haveCamera_) return;
+
+  if (haveSky_) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram_);
+    glm::mat4 inv = glm::inverse(viewProj_);
+    glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
+    glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glUseProgram(meshProgram_);
+  glUniformMatrix4fv(mu_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+  glUniform3fv(mu_.lightDir, 1, glm::value_ptr(lightDir_));
+  glUniform3fv(mu_.lightColor, 1, glm::value_ptr(lightColor_));
+  glUniform3fv(mu_.ambient, 1, glm::value_ptr(ambient_));
+  glUniform3fv(mu_.cameraPos, 1, glm::value_ptr(cameraPos_));
+  glUniform4fv(mu_.fog, 1, glm::value_ptr(fog_));
+  glUniform3fv(mu_.fogColor, 1, glm::value_ptr(fogColor_));
+  glDisable(GL_BLEND);
+  drawItems(opaque_);
+
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  drawItems(translucent_);
+
+  if (!particleVertices_.empty()) {
+    size_t quads = particleVertices_.size() / 4;
+    glUseProgram(particleProgram_);
+    glUniformMatrix4fv(pu_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform3fv(pu_.cameraPos, 1, glm::value_ptr(cameraPos_));
+    glUniform4fv(pu_.fog, 1, glm::value_ptr(fog_));
+    glUniform3fv(pu_.fogColor, 1, glm::value_ptr(fogColor_));
+    glBindVertexArray(particleVao_);
+    if (quads > particleCapacity_) {
+      // Grows by doubling, so a steady effect stops reallocating after a few frames.
+      particleCapacity_ = std::max<size_t>(quads, particleCapacity_ * 2);
+      std::vector<uint32_t> idx;
+      idx.reserve(particleCapacity_ * 6);
+      for (uint32_t q = 0; q < particleCapacity_; ++q)
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(q * 4 + k);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+      glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCapacity_ * 4 * sizeof(ParticleVertex)), nullptr, GL_STREAM_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(particleVertices_.size() * sizeof(ParticleVertex)),
+                    particleVertices_.data());
+    glDisable(GL_CULL_FACE);
+    glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(0);
+}
+
+}  // namespace lifespan

@@ -1,0 +1,119 @@
+#pragma once
+// Draws the 3D scene: meshes with their materials, roads built along the level paths,
+// the gradient sky, one directional light with ambient light, fog, and particles as
+// camera-facing quads. Draw lists are kept between frames so a steady scene allocates
+// nothing.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/mesh_builder.h"
+#include "platform/render/shaders.h"
+
+namespace lifespan {
+
+class Runtime;
+class GameObject;
+class Material;
+class MeshRenderer;
+class ParticleSystem;
+class RoadMesh;
+class Canvas;
+struct ClassInfo;
+
+class SceneRenderer {
+ public:
+  bool init(GlslTarget target, std::string& error);
+  ~SceneRenderer();
+
+  // Walks the scene and builds this frame's lists; canvases found on the way are
+  // handed to the screen pass through `canvases`.
+  void collect(Runtime& rt, int width, int height, std::vector<Canvas*>& canvases);
+  // Issues the draw calls of the lists collect() built.
+  void draw(int width, int height);
+
+ private:
+  struct Range {
+    GLint first = 0;  // first index
+    GLsizei count = 0;
+  };
+  enum class Shading : int { Lit = 0, Unlit = 1, Soul = 2 };
+  struct Item {
+    glm::mat4 model;
+    glm::mat3 normal;
+    Vec4 color;
+    Vec3 emission;
+    Range range;
+    GLuint vao = 0;
+    Shading shading = Shading::Lit;
+    float specular = 0;
+    float depth = 0;  // along the view, for sorting the translucent ones
+    bool mirrored = false;
+  };
+  struct Road {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;
+    uint64_t key = 0;  // what the mesh was built from
+    int64_t seen = 0;
+  };
+  struct ParticleVertex {
+    Vec3 position;
+    Vec2 corner;
+    Vec4 color;
+  };
+
+  void visit(GameObject& o, const glm::mat4& parent, std::vector<Canvas*>& canvases);
+  void addMesh(const MeshRenderer& r, const glm::mat4& world);
+  void addParticles(const ParticleSystem& p);
+  Road* road(const RoadMesh& r);
+  void drawItems(const std::vector<Item>& items);
+
+  GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
+  GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
+  size_t particleCapacity_ = 0;  // quads the GPU buffers hold
+  Range primitives_[8];
+
+  struct MeshUniforms {
+    GLint viewProj, model, normal, color, emission, mode, specular, lightDir, lightColor, ambient, cameraPos, fog,
+        fogColor;
+  } mu_{};
+  struct SkyUniforms {
+    GLint invViewProj, top, horizon;
+  } su_{};
+  struct ParticleUniforms {
+    GLint viewProj, cameraPos, fog, fogColor;
+  } pu_{};
+
+  const ClassInfo* meshInfo_ = nullptr;
+  const ClassInfo* particleInfo_ = nullptr;
+  const ClassInfo* cameraInfo_ = nullptr;
+  const ClassInfo* lightInfo_ = nullptr;
+  const ClassInfo* canvasInfo_ = nullptr;
+
+  // This frame.
+  Runtime* rt_ = nullptr;
+  std::vector<Item> opaque_, translucent_;
+  std::vector<ParticleVertex> particleVertices_;
+  std::vector<const ParticleSystem*> particleSystems_;
+  std::unordered_map<uint64_t, Road> roads_;
+  glm::mat4 view_{1}, proj_{1}, viewProj_{1};
+  Vec3 cameraPos_{0, 0, 0}, cameraForward_{0, 0, 1}, cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0};
+  bool haveCamera_ = false, haveLight_ = false, haveSky_ = false;
+  int cameraPriority_ = -1;
+  float cameraFov_ = 60, cameraNear_ = 0.3f, cameraFar_ = 1000;
+  CameraClearFlags cameraClear_ = CameraClearFlags::Skybox;
+  Vec3 cameraBackground_{0, 0, 0};
+  Vec3 lightDir_{0, -1, 0}, lightColor_{1, 1, 1};
+  Vec3 skyTop_{0, 0, 0}, skyHorizon_{0, 0, 0};
+  Vec3 clearColor_{0, 0, 0};
+  Vec3 ambient_{0.2f, 0.2f, 0.2f};
+  Vec4 fog_{0, 0, 0, 0};
+  Vec3 fogColor_{0, 0, 0};
+  int64_t frame_ = 0;
+};
+
+}  // namespace lifespan

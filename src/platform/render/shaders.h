@@ -1,0 +1,32 @@
+#pragma once
+// GLSL sources written once in the subset shared by OpenGL 3.3 core and OpenGL ES 3.0;
+// only the first lines differ, and compileProgram writes them for the target.
+#include <epoxy/gl.h>
+
+#include <string>
+#include <string_view>
+
+namespace lifespan {
+
+enum class GlslTarget { Desktop330, Es300 };
+
+// The full source of a shader stage: the version line (and, for ES, precisions) then
+// the body.
+std::string shaderSource(GlslTarget target, std::string_view body);
+
+// Compiles and links a program; 0 with the compiler's log in `error` on failure.
+GLuint compileProgram(GlslTarget target, const char* name, std::string_view vertexBody, std::string_view fragmentBody,
+                      std::string& error);
+
+namespace shaders {
+extern const char* const kMeshVertex;
+extern const char* const kMeshFragment;
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+extern const char* const kParticleVertex;
+extern const char* const kParticleFragment;
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+}  // namespace shaders
+
+}  // namespace lifespan

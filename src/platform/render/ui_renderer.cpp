@@ -1,0 +1,346 @@
+#include "platform/render/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/runtime.h"
+#include "platform/input/input.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+
+namespace lifespan {
+
+namespace {
+Vec4 vec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+}  // namespace
+
+bool UiRenderer::init(GlslTarget target, std::string& error) {
+  program_ = compileProgram(target, "ui", shaders::kUiVertex, shaders::kUiFragment, error);
+  if (!program_) return false;
+  screenLoc_ = glGetUniformLocation(program_, "uScreen");
+  textureLoc_ = glGetUniformLocation(program_, "uTexture");
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+  glBindVertexArray(0);
+
+  const uint8_t white = 255;
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  std::string searched;
+  std::filesystem::path file = findDefaultFont(&searched);
+  std::string fontError;
+  if (file.empty())
+    Log::error("The font DejaVuSans.ttf was not found (install fonts-dejavu-core, or set LIFESPAN_FONT); looked in " +
+               searched + "; text is not drawn");
+  else if (!font_.load(file, fontError))
+    Log::error(fontError + "; text is not drawn");
+  fontReady_ = font_.loaded();
+
+  Registry& reg = Registry::instance();
+  rectInfo_ = reg.find(typeid(RectTransform));
+  imageInfo_ = reg.find(typeid(Image));
+  textInfo_ = reg.find(typeid(Text));
+  buttonInfo_ = reg.find(typeid(Button));
+  groupInfo_ = reg.find(typeid(CanvasGroup));
+  vertices_.reserve(6 * 1024);
+  runs_.reserve(64);
+  lines_.reserve(16);
+  return true;
+}
+
+UiRenderer::~UiRenderer() {
+  glDeleteProgram(program_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteBuffers(1, &vbo_);
+  glDeleteTextures(1, &white_);
+}
+
+FontAtlas* UiRenderer::atlasFor(int pixelSize) {
+  if (!fontReady_) return nullptr;
+  bool fresh = false;
+  evicted_.clear();
+  FontAtlas* a = font_.atlas(pixelSize, frame_, fresh, evicted_);
+  for (uint32_t t : evicted_) {
+    GLuint name = t;
+    glDeleteTextures(1, &name);
+  }
+  if (a && fresh) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, a->width, a->height, 0, GL_RED, GL_UNSIGNED_BYTE, a->pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    a->texture = tex;
+    // The GPU has the pixels now.
+    a->pixels.clear();
+    a->pixels.shrink_to_fit();
+  }
+  return a;
+}
+
+// ---- building the vertex list
+
+void UiRenderer::useTexture(GLuint texture) {
+  if (texture == texture_ && !runs_.empty()) return;
+  texture_ = texture;
+  runs_.push_back({texture, vertices_.size(), 0});
+}
+
+void UiRenderer::triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
+  vertices_.push_back(a);
+  vertices_.push_back(b);
+  vertices_.push_back(c);
+  runs_.back().count += 3;
+}
+
+void UiRenderer::quad(const Rect& r, const Vec2& uv0, const Vec2& uv1, const Vec4& color) {
+  Vertex a{{r.x, r.y}, {uv0.x, uv1.y}, color}, b{{r.x + r.width, r.y}, {uv1.x, uv1.y}, color};
+  Vertex c{{r.x + r.width, r.y + r.height}, {uv1.x, uv0.y}, color}, d{{r.x, r.y + r.height}, {uv0.x, uv0.y}, color};
+  triangle(a, b, c);
+  triangle(a, c, d);
+}
+
+void UiRenderer::addImage(const Image& img, const Rect& px, const Vec4& color) {
+  if (color.w <= 0.001f || px.width <= 0 || px.height <= 0) return;
+  // Plain rectangles take the white texel of whatever texture is bound, so labels
+  // and panels between them do not split the batch.
+  if (runs_.empty()) {
+    useTexture(white_);
+    whiteUv_ = {0.5f, 0.5f};
+  }
+  const Vec2 uv = whiteUv_;
+  float fill = img.type == ImageType::Filled ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
+  if (fill <= 0) return;
+  if (fill >= 1 || img.fillMethod == FillMethod::Horizontal || img.fillMethod == FillMethod::Vertical) {
+    Rect r = px;
+    if (img.fillMethod == FillMethod::Horizontal) r.width *= fill;
+    else r.height *= fill;
+    quad(r, uv, uv, color);
+    return;
+  }
+  // Radial fills sweep clockwise: a quarter from the bottom-left corner, a half about
+  // the bottom centre, a full turn about the centre from the top.
+  Vec2 c;
+  float start, sweep;
+  switch (img.fillMethod) {
+    case FillMethod::Radial90: c = px.min(); start = kPi / 2; sweep = kPi / 2; break;
+    case FillMethod::Radial180: c = {px.x + px.width / 2, px.y}; start = kPi; sweep = kPi; break;
+    default: c = px.center(); start = kPi / 2; sweep = 2 * kPi; break;
+  }
+  auto edge = [&](float a) {
+    Vec2 d{std::cos(a), std::sin(a)};
+    float t = 1e9f;
+    if (d.x > 1e-6f) t = std::min(t, (px.x + px.width - c.x) / d.x);
+    if (d.x < -1e-6f) t = std::min(t, (px.x - c.x) / d.x);
+    if (d.y > 1e-6f) t = std::min(t, (px.y + px.height - c.y) / d.y);
+    if (d.y < -1e-6f) t = std::min(t, (px.y - c.y) / d.y);
+    return c + d * std::max(t, 0.0f);
+  };
+  constexpr int kSteps = 48;
+  int steps = std::max(1, int(std::ceil(kSteps * fill * sweep / (2 * kPi))));
+  Vertex centre{c, uv, color};
+  Vec2 prev = edge(start);
+  for (int i = 1; i <= steps; ++i) {
+    Vec2 next = edge(start - sweep * fill * float(i) / float(steps));
+    triangle(centre, {prev, uv, color}, {next, uv, color});
+    prev = next;
+  }
+}
+
+void UiRenderer::addText(const Text& t, const Rect& px, float scale, float alpha, float pixelsPerUnit) {
+  if (t.text.empty() || t.fontSize <= 0 || scale <= 0) return;
+  Vec4 color = vec(t.color);
+  color.w *= alpha;
+  if (color.w <= 0.001f) return;
+  // Baked at the resting size (the canvas scale only), so it maps texel to pixel;
+  // animated scales stretch that atlas.
+  int bakedSize = int(std::lround(float(t.fontSize) * pixelsPerUnit));
+  if (bakedSize < 1) return;
+  FontAtlas* a = atlasFor(bakedSize);
+  if (!a) return;
+  float k = scale * float(bakedSize) / float(a->pixelSize);
+  useTexture(a->texture);
+  whiteUv_ = a->whiteUv();
+
+  // Lines: explicit breaks, then words wrapped to the rectangle's width.
+  const std::string& s = t.text;
+  lines_.clear();
+  size_t lineStart = 0;
+  while (lineStart <= s.size()) {
+    size_t end = s.find('\n', lineStart);
+    if (end == std::string::npos) end = s.size();
+    size_t begin = lineStart;
+    while (true) {
+      size_t lastFit = std::string::npos;
+      for (size_t i = begin; i <= end; ++i) {
+        if (i != end && s[i] != ' ') continue;
+        if (Font::measure(*a, std::string_view(s).substr(begin, i - begin)) * k > px.width && lastFit != std::string::npos)
+          break;
+        lastFit = i;
+      }
+      if (lastFit == std::string::npos || lastFit >= end) {
+        lines_.push_back({begin, end});
+        break;
+      }
+      lines_.push_back({begin, lastFit});
+      begin = lastFit + 1;
+    }
+    lineStart = end + 1;
+  }
+
+  const float lineHeight = a->lineHeight() * k;
+  const float block = lineHeight * float(lines_.size());
+  float top = px.y + px.height / 2 + block / 2;
+  const bool snap = std::fabs(k - 1) < 1e-3f;
+  for (size_t li = 0; li < lines_.size(); ++li) {
+    std::string_view line = std::string_view(s).substr(lines_[li].first, lines_[li].second - lines_[li].first);
+    float w = Font::measure(*a, line) * k;
+    float x = px.x + (px.width - w) / 2;
+    // Ascent down from the line's top, so the block's visual centre is the rect's.
+    float baseline = top - (float(li) * lineHeight) - (a->ascent + a->lineGap / 2) * k;
+    if (snap) {
+      x = std::round(x);
+      baseline = std::round(baseline);
+    }
+    const float iw = 1.0f / float(a->width), ih = 1.0f / float(a->height);
+    for (size_t i = 0; i < line.size();) {
+      const FontAtlas::Glyph* g = a->glyph(nextCodepoint(line, i));
+      if (g->x1 > g->x0) {
+        Rect q{x + g->xoff * k, baseline - g->yoff2 * k, (g->xoff2 - g->xoff) * k, (g->yoff2 - g->yoff) * k};
+        quad(q, {g->x0 * iw, g->y0 * ih}, {g->x1 * iw, g->y1 * ih}, color);
+      }
+      x += g->advance * k;
+    }
+  }
+}
+
+Vec4 UiRenderer::buttonTint(const Button& b) const {
+  if (!b.interactable || !b.enabled()) return vec(b.disabledColor);
+  bool pressed = b.lastPressFrame() >= 0 && rt_->time().frameCount - b.lastPressFrame() < kPressedFrames;
+  if (!pressed && input_) {
+    if (const auto* rect = b.gameObject().getComponent<RectTransform>()) {
+      Rect r = rect->screenRect();
+      for (const Finger& f : input_->heldFingers())
+        if (r.contains(f.screenPosition) && r.contains(f.startPosition)) pressed = true;
+    }
+  }
+  return vec(pressed ? b.pressedColor : b.normalColor);
+}
+
+UiRenderer::Node UiRenderer::scan(const GameObject& o) const {
+  Node n;
+  for (const auto& up : o.components()) {
+    const Component& c = *up;
+    const ClassInfo* ci = c.classInfo();
+    if (!ci || c.destroyed()) continue;
+    if (!n.rect && ci->isA(rectInfo_)) n.rect = static_cast<const RectTransform*>(&c);
+    else if (ci->isA(groupInfo_)) {
+      auto& g = static_cast<const CanvasGroup&>(c);
+      if (!g.enabled()) continue;
+      n.hasGroup = true;
+      n.groupAlpha *= g.alpha();
+      n.ignoreParents = n.ignoreParents || g.ignoreParentGroups;
+    } else if (!c.isActiveAndEnabled()) {
+      continue;
+    } else if (!n.image && ci->isA(imageInfo_)) n.image = static_cast<const Image*>(&c);
+    else if (!n.text && ci->isA(textInfo_)) n.text = static_cast<const Text*>(&c);
+    else if (!n.button && ci->isA(buttonInfo_)) n.button = static_cast<const Button*>(&c);
+  }
+  return n;
+}
+
+void UiRenderer::visit(GameObject& o, const UiLayout& parent, float alpha, float f) {
+  if (!o.activeInHierarchy()) return;
+  Node n = scan(o);
+  if (n.hasGroup) alpha = (n.ignoreParents ? 1.0f : alpha) * n.groupAlpha;
+  if (alpha <= 0.001f) return;  // nothing below a transparent group shows
+  UiLayout l = layoutChild(parent, o, n.rect);
+  if (n.rect) {
+    Rect r = l.map.apply(l.rect);
+    Rect px{r.x * f, r.y * f, r.width * f, r.height * f};
+    if (n.image) {
+      Vec4 c = vec(n.image->color);
+      if (n.button) c *= buttonTint(*n.button);
+      c.w *= alpha;
+      addImage(*n.image, px, c);
+    }
+    if (n.text) addText(*n.text, px, std::fabs(l.map.scale.y), alpha, f);
+  }
+  const Transform& t = o.transform();
+  for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), l, alpha, f);
+}
+
+// ---- drawing
+
+void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height) {
+  rt_ = &rt;
+  input_ = rt.findSystem<Input>();
+  frame_ = uint64_t(rt.time().frameCount);
+  vertices_.clear();
+  runs_.clear();
+  texture_ = 0;
+  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->creationOrder() < b->creationOrder();
+  });
+  for (Canvas* c : canvases) {
+    GameObject& root = c->gameObject();
+    float alpha = CanvasGroup::effectiveAlpha(root);
+    if (alpha <= 0.001f) continue;
+    float f = c->scaleFactor();
+    UiLayout l{c->rect(), {}};
+    Node n = scan(root);
+    if (n.image) addImage(*n.image, c->pixelRect(), vec(n.image->color) * Vec4(1, 1, 1, alpha));
+    const Transform& t = root.transform();
+    for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), l, alpha, f);
+  }
+  if (vertices_.empty()) return;
+
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glUniform2f(screenLoc_, float(width), float(height));
+  glUniform1i(textureLoc_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  if (vertices_.size() > capacity_) {
+    capacity_ = std::max(vertices_.size(), capacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity_ * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data());
+  for (const Run& r : runs_) {
+    if (r.count == 0) continue;
+    glBindTexture(GL_TEXTURE_2D, r.texture);
+    glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace lifespan

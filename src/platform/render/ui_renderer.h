@@ -1,0 +1,84 @@
+#pragma once
+// Draws the screens over the scene: every enabled canvas in sorting order, laid out by
+// its scaler and rect transforms, with images (colour, fill), text labels in DejaVu
+// Sans, buttons tinted by their state and fade groups' opacity.
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "platform/render/font.h"
+#include "platform/render/shaders.h"
+#include "platform/ui/rect_transform.h"
+
+namespace lifespan {
+
+class Runtime;
+class Canvas;
+class Image;
+class Text;
+class Button;
+class Input;
+struct ClassInfo;
+
+class UiRenderer {
+ public:
+  // A missing font is logged and leaves text undrawn; only GL failures fail here.
+  bool init(GlslTarget target, std::string& error);
+  ~UiRenderer();
+
+  // Sorts `canvases` (found by the scene pass) and draws them.
+  void draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height);
+
+  // Frames a press keeps a button in its pressed colour.
+  static constexpr int kPressedFrames = 8;
+
+ private:
+  struct Vertex {
+    Vec2 position;
+    Vec2 uv;
+    Vec4 color;
+  };
+  struct Run {
+    GLuint texture;
+    size_t first, count;  // quads... vertices, in triangles
+  };
+  struct Node {
+    const RectTransform* rect = nullptr;
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+    const Button* button = nullptr;
+    float groupAlpha = 1;
+    bool hasGroup = false, ignoreParents = false;
+  };
+
+  void visit(GameObject& o, const UiLayout& parent, float alpha, float pixelsPerUnit);
+  Node scan(const GameObject& o) const;
+  void addImage(const Image& img, const Rect& px, const Vec4& color);
+  void addText(const Text& t, const Rect& px, float scale, float alpha, float pixelsPerUnit);
+  void triangle(const Vertex& a, const Vertex& b, const Vertex& c);
+  void quad(const Rect& px, const Vec2& uv0, const Vec2& uv1, const Vec4& color);
+  void useTexture(GLuint texture);
+  Vec4 buttonTint(const Button& b) const;
+  FontAtlas* atlasFor(int pixelSize);
+
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
+  GLint screenLoc_ = -1, textureLoc_ = -1;
+  size_t capacity_ = 0;  // vertices the GPU buffer holds
+  Font font_;
+  bool fontReady_ = false;
+  const ClassInfo *rectInfo_ = nullptr, *imageInfo_ = nullptr, *textInfo_ = nullptr, *buttonInfo_ = nullptr,
+                  *groupInfo_ = nullptr;
+
+  // This frame.
+  Runtime* rt_ = nullptr;
+  const Input* input_ = nullptr;
+  std::vector<Vertex> vertices_;
+  std::vector<Run> runs_;
+  std::vector<uint32_t> evicted_;
+  std::vector<std::pair<size_t, size_t>> lines_;
+  GLuint texture_ = 0;  // of the open run
+  Vec2 whiteUv_{0.5f, 0.5f};
+  uint64_t frame_ = 0;
+};
+
+}  // namespace lifespan

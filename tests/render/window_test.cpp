@@ -1,0 +1,348 @@
+// The desktop program in a real window on a private X server: what it draws, and how
+// a click and a mouse drag reach the game. Skipped where no X server can be had.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#if __has_include(<stb_image.h>)
+#include <stb_image.h>
+#else
+#include <stb/stb_image.h>
+#endif
+
+namespace lifespan {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "";
+  for (size_t start = 0; start <= p.size();) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    fs::path candidate = fs::path(p.substr(start, end - start)) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  std::array<int, 3> at(int x, int y) const {
+    const uint8_t* p = rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Picture readPng(const fs::path& file) {
+  Picture pic;
+  int n = 0;
+  unsigned char* data = stbi_load(file.c_str(), &pic.width, &pic.height, &n, 3);
+  if (data) pic.rgb.assign(data, data + size_t(pic.width) * size_t(pic.height) * 3);
+  stbi_image_free(data);
+  return pic;
+}
+
+int distance(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+  return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+// A running child with its standard input and output as pipes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
+        const fs::path& errFile) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err, 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err}) close(fd);
+      for (auto& [k, v] : env) v.empty() ? unsetenv(k.c_str()) : setenv(k.c_str(), v.c_str(), 1);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Child() {
+    if (in_ >= 0) close(in_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  // Sends one line and returns the answer line, or "" when none comes in time.
+  std::string ask(const std::string& line, int timeoutMs = 20000) {
+    std::string l = line + "\n";
+    if (write(in_, l.data(), l.size()) != ssize_t(l.size())) return {};
+    return readLine(timeoutMs);
+  }
+  Json askJson(const std::string& line) {
+    Json j = Json::parse(ask(line), nullptr, false);
+    return j.is_discarded() ? Json() : j;
+  }
+
+  // Closes the input and waits for the exit code (-1 when it did not exit in time).
+  int finish(int timeoutMs = 20000) {
+    close(in_);
+    in_ = -1;
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  std::string readLine(int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+      if (size_t nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string l = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return l;
+      }
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+      if (left <= 0) return {};
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return {};
+      char chunk[4096];
+      ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return {};
+      buffer_.append(chunk, size_t(n));
+    }
+  }
+
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string buffer_;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/lifespan-window-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    // A private server, so a test never draws on a developer's desktop or moves
+    // their pointer; an existing display serves only when there is no Xvfb.
+    if (onPath("Xvfb")) {
+      startXvfb();
+      if (display_.empty()) GTEST_SKIP() << "Xvfb did not start";
+    } else if (const char* d = std::getenv("DISPLAY"); d && *d) {
+      display_ = d;
+      shared_ = true;
+    } else {
+      GTEST_SKIP() << "no X server: neither Xvfb nor DISPLAY";
+    }
+  }
+  void TearDown() override {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void startXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    // The server writes its display number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    for (int i = 0; i < 100 && poll(&p, 1, 15000) > 0; ++i) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+
+  std::vector<std::pair<std::string, std::string>> env(bool gles = false) const {
+    // Mesa's and X's own allocations outlive the process by design; the sanitizer's
+    // leak report is for the game's code, which the headless suites cover.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    return {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
+            {"LIFESPAN_GLES", gles ? "1" : ""}, {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "detect_leaks=0"}};
+  }
+
+  // Runs a command of the X tools against the test's server; its output.
+  std::string x(const std::string& command) const {
+    std::string full = "DISPLAY=" + display_ + " " + command + " 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(full.c_str(), "r"), pclose);
+    std::string out;
+    char buf[256];
+    while (p && fgets(buf, sizeof buf, p.get())) out += buf;
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+
+  fs::path dir_;
+  std::string display_;
+  bool shared_ = false;
+  pid_t xvfb_ = -1;
+};
+
+// Where things stand on the 540x960 title screen of level 1: the runner waits at the
+// start of the road with the camera rig behind and above it, so it shows in the
+// middle, about a third of the way up; the road fills the bottom; the title label
+// sits 500 canvas units (250 pixels) above the centre.
+struct Region {
+  int x0, y0, x1, y1;  // pixels, y down as in the picture
+};
+constexpr Region kRoad{200, 880, 340, 950};
+constexpr Region kRunner{245, 615, 295, 695};
+constexpr Region kTitle{140, 195, 400, 265};
+constexpr Region kSky{20, 20, 120, 80};
+
+TEST_F(WindowTest, TheTitleScreenShowsTheRoadTheRunnerAndTheTitle) {
+  for (bool gles : {false, true}) {
+    SCOPED_TRACE(gles ? "OpenGL ES 3.0" : "OpenGL 3.3 core");
+    const fs::path shot = dir_ / (gles ? "title-es.png" : "title.png");
+    Child game({LIFESPAN_BINARY, "--screenshot", shot.string(), "--frames", "30", "--data-dir", (dir_ / "data").string()},
+               env(gles), dir_ / "stderr");
+    ASSERT_TRUE(game.started());
+    ASSERT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 540);
+    ASSERT_EQ(pic.height, 960);
+
+    // The road: one even colour of the road material's hue (brown-grey, theme 1's
+    // #6b5a4a lit), and not the sky's.
+    auto road = pic.at((kRoad.x0 + kRoad.x1) / 2, (kRoad.y0 + kRoad.y1) / 2);
+    for (int y = kRoad.y0; y < kRoad.y1; y += 7)
+      for (int x = kRoad.x0; x < kRoad.x1; x += 7) EXPECT_LT(distance(pic.at(x, y), road), 12) << x << "," << y;
+    EXPECT_GT(road[0], road[1]);
+    EXPECT_GT(road[1], road[2]);
+    EXPECT_LT(road[0] - road[2], 80) << "the road is a muted colour";
+    EXPECT_GT(distance(pic.at(kSky.x0, kSky.y0), road), 60);
+
+    // The runner: a figure of other colours standing on that road.
+    int figure = 0;
+    for (int y = kRunner.y0; y < kRunner.y1; ++y)
+      for (int x = kRunner.x0; x < kRunner.x1; ++x) figure += distance(pic.at(x, y), road) > 60;
+    EXPECT_GT(figure, 150) << "no runner where it must stand";
+
+    // The title: white glyphs over the sky, with sky between them.
+    int white = 0, other = 0;
+    for (int y = kTitle.y0; y < kTitle.y1; ++y)
+      for (int x = kTitle.x0; x < kTitle.x1; ++x) {
+        auto c = pic.at(x, y);
+        (c[0] > 235 && c[1] > 235 && c[2] > 235 ? white : other)++;
+      }
+    EXPECT_GT(white, 1500) << "no title text";
+    EXPECT_GT(other, white) << "a white block, not text";
+  }
+}
+
+TEST_F(WindowTest, AClickStartsTheRunAndAMouseDragSteers) {
+  if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":3})").value("ok", false), true) << "the window did not come up";
+  std::string window = x("xdotool search --sync --name '^Lifespan$'");
+  ASSERT_FALSE(window.empty());
+  const std::string inGame = R"({"do":"get","path":"GameController","component":"GameManager","field":"InGame"})";
+  EXPECT_EQ(game.askJson(inGame)["value"], false);
+
+  x("xdotool mousemove --window " + window + " 270 600 click 1");
+  game.ask(R"({"do":"frames","n":3})");
+  EXPECT_EQ(game.askJson(inGame)["value"], true) << "the click did not start the run";
+
+  // A drag of about a quarter of the width to the right.
+  x("xdotool mousemove --window " + window + " 200 700 mousedown 1 sleep 0.05 mousemove --window " + window +
+    " 260 700 sleep 0.05 mousemove --window " + window + " 330 700 sleep 0.05 mouseup 1");
+  game.ask(R"({"do":"frames","n":3})");
+  Json offset = game.askJson(R"({"do":"get","path":"Runner","component":"PlayerControlleur","field":"offsetX"})");
+  ASSERT_TRUE(offset["value"].is_number()) << offset.dump();
+  EXPECT_GT(offset["value"].get<double>(), 0.5) << "the drag did not move the runner right";
+  EXPECT_EQ(game.ask(R"({"do":"quit"})"), R"({"ok":true})");
+  EXPECT_EQ(game.finish(), 0);
+}
+
+TEST_F(WindowTest, TheFinishShowsTheSuccessScreenWhoseNextButtonLoadsTheNextLevel) {
+  if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":5})").value("ok", false), true) << "the window did not come up";
+  game.ask(R"({"do":"frames","n":3,"press":true})");
+  ASSERT_EQ(game.askJson(R"({"do":"get","path":"GameController","component":"GameManager","field":"InGame"})")["value"],
+            true);
+  // Put the runner and its camera just before the finish line and let it run in.
+  for (const char* path : {"Runner", "CameraRig"})
+    game.ask(std::string(R"({"do":"invoke","path":")") + path +
+             R"(","component":"SplineFollower","method":"SetPercent","arg":0.93})");
+  const std::string success = R"({"do":"object","path":"Canvas/Screen/LevelSuccess"})";
+  bool shown = false;
+  for (int i = 0; i < 40 && !shown; ++i) {
+    game.ask(R"({"do":"frames","n":10})");
+    shown = game.askJson(success).value("activeSelf", false);
+  }
+  ASSERT_TRUE(shown) << "no level-success screen";
+  EXPECT_EQ(game.askJson(R"({"do":"store","key":"LM_CurrentLevel"})")["value"], 2);
+  game.ask(R"({"do":"frames","n":60})");  // the panel's entrance
+
+  // The next button: anchored at 20% of the height, centred.
+  std::string window = x("xdotool search --sync --name '^Lifespan$'");
+  ASSERT_FALSE(window.empty());
+  x("xdotool mousemove --window " + window + " 270 768 click 1");
+  game.ask(R"({"do":"frames","n":5})");
+  EXPECT_EQ(game.askJson(R"({"do":"object","path":"Levels/Level02"})").value("activeSelf", false), true)
+      << "the next level is not the one shown";
+  EXPECT_EQ(game.askJson(success).value("activeSelf", true), false);
+  EXPECT_EQ(game.askJson(R"({"do":"object","path":"Canvas/Screen/Title"})").value("activeSelf", false), true);
+  game.ask(R"({"do":"quit"})");
+  EXPECT_EQ(game.finish(), 0);
+}
+
+}  // namespace
+}  // namespace lifespan
