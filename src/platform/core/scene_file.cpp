@@ -307,67 +307,81 @@ std::shared_ptr<const TemplateDef> TemplateLibrary::find(std::string_view name) 
 
 const TemplateLibrary& activeTemplates(Runtime& rt) { return rt.statics<ActiveTemplates>().library; }
 
-SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label) {
-  SceneLoadResult result;
-  std::string err;
-  auto doc = parseJsonSafely(text, err);
+namespace {
+// A scene file parsed and with its templates expanded: what a reload needs again.
+struct PreparedScene {
+  std::string sceneName;
+  TemplateLibrary library;
+  std::vector<Json> objects;
+};
+
+std::shared_ptr<const PreparedScene> prepareScene(Runtime& rt, std::string_view text, const std::string& label,
+                                                  std::string& error) {
+  auto doc = parseJsonSafely(text, error);
   if (!doc) {
-    result.error = label + ": " + err;
-    return result;
+    error = label + ": " + error;
+    return nullptr;
   }
   if (!doc->is_object()) {
-    result.error = label + ": a scene file must be a JSON object";
-    return result;
+    error = label + ": a scene file must be a JSON object";
+    return nullptr;
   }
   for (auto& [k, v] : doc->items())
     if (k != "scene" && k != "templates" && k != "objects") {
-      result.error = label + ": unknown key '" + k + "' (expected \"scene\", \"templates\", \"objects\")";
-      return result;
+      error = label + ": unknown key '" + k + "' (expected \"scene\", \"templates\", \"objects\")";
+      return nullptr;
     }
+  auto prepared = std::make_shared<PreparedScene>();
   if (auto s = doc->find("scene"); s != doc->end()) {
     if (!s->is_string()) {
-      result.error = label + ": \"scene\" must be a string";
-      return result;
+      error = label + ": \"scene\" must be a string";
+      return nullptr;
     }
-    result.sceneName = s->get<std::string>();
+    prepared->sceneName = s->get<std::string>();
   }
   auto data = std::make_shared<TemplateLibraryData>();
   data->file = label;
   if (auto t = doc->find("templates"); t != doc->end()) {
     if (!t->is_object()) {
-      result.error = label + ": \"templates\" must be an object of name: definition";
-      return result;
+      error = label + ": \"templates\" must be an object of name: definition";
+      return nullptr;
     }
     for (auto& [k, v] : t->items()) {
       if (!v.is_object()) {
-        result.error = label + ": template '" + k + "' must be an object definition";
-        return result;
+        error = label + ": template '" + k + "' must be an object definition";
+        return nullptr;
       }
       data->defs[k] = v;
     }
   }
-  TemplateLibrary lib(data);
-  Builder b(rt, label, lib);
-  std::vector<Json> expanded;
+  prepared->library = TemplateLibrary(data);
+  Builder b(rt, label, prepared->library);
   if (auto objs = doc->find("objects"); objs != doc->end()) {
     if (!objs->is_array()) {
-      result.error = label + ": \"objects\" must be a list";
-      return result;
+      error = label + ": \"objects\" must be a list";
+      return nullptr;
     }
     for (auto& o : *objs) {
       Json e;
       if (!b.expand(o, e, "", 0)) {
-        result.error = b.error();
-        return result;
+        error = b.error();
+        return nullptr;
       }
-      expanded.push_back(std::move(e));
+      prepared->objects.push_back(std::move(e));
     }
   }
+  return prepared;
+}
+
+SceneLoadResult buildPrepared(Runtime& rt, const PreparedScene& scene, const std::string& label) {
+  SceneLoadResult result;
+  result.sceneName = scene.sceneName;
+  Builder b(rt, label, scene.library);
   std::vector<const Json*> defs;
-  for (auto& e : expanded) defs.push_back(&e);
+  for (auto& e : scene.objects) defs.push_back(&e);
   // Templates must be in place before awake, so a component can instance one there.
   TemplateLibrary previous = rt.statics<ActiveTemplates>().library;
-  rt.statics<ActiveTemplates>().library = lib;
+  rt.statics<ActiveTemplates>().library = scene.library;
   result.roots = buildBatch(rt, b, defs, nullptr, false);
   if (!b.error().empty()) {
     rt.statics<ActiveTemplates>().library = previous;
@@ -379,16 +393,55 @@ SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std:
   return result;
 }
 
+// Reloading a level reads the same file again; keeping it prepared saves the parse
+// and the template expansion, which dominate a load. A changed file is read again.
+struct SceneFileCache {
+  struct Entry {
+    std::filesystem::file_time_type modified;
+    uintmax_t size = 0;
+    std::shared_ptr<const PreparedScene> scene;
+  };
+  std::unordered_map<std::string, Entry> entries;
+};
+}  // namespace
+
+SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label) {
+  std::string error;
+  auto prepared = prepareScene(rt, text, label, error);
+  if (!prepared) {
+    SceneLoadResult r;
+    r.error = error;
+    return r;
+  }
+  return buildPrepared(rt, *prepared, label);
+}
+
 SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file) {
+  std::error_code ec1, ec2;
+  auto modified = std::filesystem::last_write_time(file, ec1);
+  auto size = std::filesystem::file_size(file, ec2);
+  auto& cache = rt.statics<SceneFileCache>().entries;
+  const std::string key = file.string();
+  if (!ec1 && !ec2)
+    if (auto it = cache.find(key); it != cache.end() && it->second.modified == modified && it->second.size == size)
+      return buildPrepared(rt, *it->second.scene, key);
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     SceneLoadResult r;
-    r.error = file.string() + ": cannot open the scene file";
+    r.error = key + ": cannot open the scene file";
     return r;
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  return loadSceneFromText(rt, ss.str(), file.string());
+  std::string error;
+  auto prepared = prepareScene(rt, ss.str(), key, error);
+  if (!prepared) {
+    SceneLoadResult r;
+    r.error = error;
+    return r;
+  }
+  if (!ec1 && !ec2) cache[key] = {modified, size, prepared};
+  return buildPrepared(rt, *prepared, key);
 }
 
 GameObject* instantiateTemplate(Runtime& rt, const ObjectTemplate& tmpl, Transform* parent) {
