@@ -284,6 +284,58 @@ TEST_F(WindowTest, TheTitleScreenShowsTheRoadTheRunnerAndTheTitle) {
   }
 }
 
+TEST_F(WindowTest, TheScreensAreDrawnAsLaidOut) {
+  // Canvas units are pixels here; y runs up from the bottom, the picture's rows down.
+  const std::string fixture = std::string(LIFESPAN_TEST_FIXTURES) + "/render/screens.json";
+  const fs::path shot = dir_ / "screens.png", pressed = dir_ / "pressed.png";
+  Child game({LIFESPAN_BINARY, "--scene", fixture, "--script", "-", "--dt", "0.0166667", "--data-dir",
+              (dir_ / "data").string()},
+             env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  game.ask(R"({"do":"frames","n":2})");
+  EXPECT_EQ(game.askJson(R"({"do":"screenshot","file":")" + shot.string() + R"("})").value("ok", false), true);
+  game.ask(R"({"do":"click","path":"Canvas/Button"})");
+  EXPECT_EQ(game.askJson(R"({"do":"screenshot","file":")" + pressed.string() + R"("})").value("ok", false), true);
+  game.ask(R"({"do":"quit"})");
+  ASSERT_EQ(game.finish(), 0);
+
+  Picture pic = readPng(shot);
+  ASSERT_EQ(pic.width, 540);
+  const int H = pic.height;
+  auto px = [&](int x, int y) { return pic.at(x, H - 1 - y); };
+  struct Probe {
+    const char* what;
+    int x, y;
+    std::array<int, 3> rgb;
+  };
+  const Probe probes[] = {
+      {"filled half of the bar", 70, 820, {255, 0, 0}},
+      {"empty half of the bar", 170, 820, {26, 26, 26}},
+      {"white at half opacity", 120, 720, {140, 140, 140}},
+      {"radial fill: the first quarter clockwise from the top", 450, 750, {0, 255, 0}},
+      {"radial fill: the last quarter is empty", 350, 750, {26, 26, 26}},
+      {"anchored to the top right corner", 540 - 25, H - 25, {0, 0, 255}},
+      {"a button at rest", 120, 440, {255, 255, 255}},
+  };
+  for (const Probe& p : probes) EXPECT_LT(distance(px(p.x, p.y), p.rgb), 12) << p.what;
+
+  Picture after = readPng(pressed);
+  ASSERT_EQ(after.width, 540);
+  EXPECT_LT(distance(after.at(120, H - 1 - 440), {255, 128, 0}), 12) << "a pressed button takes its pressed colour";
+
+  // The label: crisp white glyphs (fully covered pixels) inside its rectangle only.
+  int white = 0, outside = 0;
+  for (int y = 150; y < 350; ++y)
+    for (int x = 0; x < 400; ++x) {
+      auto c = px(x, y);
+      bool w = c[0] > 250 && c[1] > 250 && c[2] > 250;
+      bool inRect = x >= 20 && x < 320 && y >= 200 && y < 300;
+      (inRect ? white : outside) += w;
+    }
+  EXPECT_GT(white, 400) << "no text, or blurred text";
+  EXPECT_EQ(outside, 0) << "text outside its rectangle";
+}
+
 TEST_F(WindowTest, AClickStartsTheRunAndAMouseDragSteers) {
   if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");

@@ -99,11 +99,11 @@ void sphere(MeshData& m, float radius, float yLow, float yHigh, int rings, int s
 
 MeshData buildPrimitive(PrimitiveMesh kind) {
   MeshData m;
-  constexpr int kSides = 24;
+  constexpr int kSides = 16;
   switch (kind) {
     case PrimitiveMesh::Box: box(m); break;
-    case PrimitiveMesh::Sphere: sphere(m, 0.5f, 0, 0, 16, kSides, true, true); break;
-    case PrimitiveMesh::Capsule: sphere(m, 0.5f, -0.5f, 0.5f, 16, kSides, true, true); break;
+    case PrimitiveMesh::Sphere: sphere(m, 0.5f, 0, 0, 12, kSides, true, true); break;
+    case PrimitiveMesh::Capsule: sphere(m, 0.5f, -0.5f, 0.5f, 12, kSides, true, true); break;
     case PrimitiveMesh::Cylinder:
       lathe(m, {{0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}}, kSides);
       disc(m, -1, 0.5f, -1, kSides);

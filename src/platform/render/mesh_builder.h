@@ -32,6 +32,6 @@ MeshData buildPrimitive(PrimitiveMesh kind);
 // The road surface along `path` in world space: a strip `width` wide with sides that
 // drop `depth` below it, sampled about every `step` world units; an open path's road
 // goes straight on `lead` units before its start and twice that after its end.
-MeshData buildRoad(const SplinePath& path, float width, float depth = 0.35f, float step = 0.75f, float lead = 20);
+MeshData buildRoad(const SplinePath& path, float width, float depth = 0.35f, float step = 1.0f, float lead = 20);
 
 }  // namespace lifespan

@@ -47,7 +47,9 @@ glm::mat4 localMatrix(const Transform& t) {
   return m;
 }
 
-GLuint makeVao(GLuint vbo, GLuint ibo) {
+}  // namespace
+
+GLuint SceneRenderer::makeVao(GLuint vbo, GLuint ibo) const {
   GLuint vao = 0;
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
@@ -57,11 +59,14 @@ GLuint makeVao(GLuint vbo, GLuint ibo) {
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+  // Instance attributes 2..10; their offsets are set per batch.
+  for (GLuint a = 2; a <= 10; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
   glBindVertexArray(0);
   return vao;
 }
-
-}  // namespace
 
 bool SceneRenderer::init(GlslTarget target, std::string& error) {
   meshProgram_ = compileProgram(target, "mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
@@ -72,11 +77,9 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
   if (!particleProgram_) return false;
 
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  mu_ = {loc(meshProgram_, "uViewProj"),  loc(meshProgram_, "uModel"),      loc(meshProgram_, "uNormalMatrix"),
-         loc(meshProgram_, "uColor"),     loc(meshProgram_, "uEmission"),   loc(meshProgram_, "uMode"),
-         loc(meshProgram_, "uSpecular"),  loc(meshProgram_, "uLightDir"),   loc(meshProgram_, "uLightColor"),
-         loc(meshProgram_, "uAmbient"),   loc(meshProgram_, "uCameraPos"),  loc(meshProgram_, "uFog"),
-         loc(meshProgram_, "uFogColor")};
+  mu_ = {loc(meshProgram_, "uViewProj"), loc(meshProgram_, "uMode"),      loc(meshProgram_, "uLightDir"),
+         loc(meshProgram_, "uLightColor"), loc(meshProgram_, "uAmbient"), loc(meshProgram_, "uCameraPos"),
+         loc(meshProgram_, "uFog"),        loc(meshProgram_, "uFogColor")};
   su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uTop"), loc(skyProgram_, "uHorizon")};
   pu_ = {loc(particleProgram_, "uViewProj"), loc(particleProgram_, "uCameraPos"), loc(particleProgram_, "uFog"),
          loc(particleProgram_, "uFogColor")};
@@ -100,6 +103,7 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(all.indices.size() * sizeof(uint32_t)), all.indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
   glGenVertexArrays(1, &emptyVao_);
+  glGenBuffers(1, &instanceVbo_);
 
   glGenVertexArrays(1, &particleVao_);
   glGenBuffers(1, &particleVbo_);
@@ -122,6 +126,9 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
   lightInfo_ = reg.find(typeid(Light));
   canvasInfo_ = reg.find(typeid(Canvas));
   opaque_.reserve(512);
+  instances_.reserve(640);
+  opaqueBatches_.reserve(64);
+  translucentBatches_.reserve(64);
   translucent_.reserve(128);
   particleVertices_.reserve(4096);
   particleSystems_.reserve(64);
@@ -135,9 +142,9 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &r.ibo);
   }
   GLuint vaos[] = {primitiveVao_, emptyVao_, particleVao_};
-  GLuint buffers[] = {primitiveVbo_, primitiveIbo_, particleVbo_, particleIbo_};
+  GLuint buffers[] = {primitiveVbo_, primitiveIbo_, particleVbo_, particleIbo_, instanceVbo_};
   glDeleteVertexArrays(3, vaos);
-  glDeleteBuffers(4, buffers);
+  glDeleteBuffers(5, buffers);
   glDeleteProgram(meshProgram_);
   glDeleteProgram(skyProgram_);
   glDeleteProgram(particleProgram_);
@@ -178,8 +185,22 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
   proj_ = glm::perspectiveLH_NO(fov * kDeg2Rad, aspect, nearClip, farClip);
   viewProj_ = proj_ * view_;
 
+  cull(opaque_);
+  cull(translucent_);
   for (Item& it : translucent_) it.depth = glm::dot(Vec3(it.model[3]) - cameraPos_, cameraForward_);
   std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  // Opaque meshes in any order: grouped so each mesh and shading is one draw.
+  std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
+    if (a.vao != b.vao) return a.vao < b.vao;
+    if (a.range.first != b.range.first) return a.range.first < b.range.first;
+    if (a.shading != b.shading) return a.shading < b.shading;
+    return a.mirrored < b.mirrored;
+  });
+  instances_.clear();
+  opaqueBatches_.clear();
+  translucentBatches_.clear();
+  batch(opaque_, opaqueBatches_);
+  batch(translucent_, translucentBatches_);
   for (const ParticleSystem* p : particleSystems_) addParticles(*p);
   particleSystems_.clear();
 
@@ -277,10 +298,14 @@ void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
     Road* road = rm ? this->road(*rm) : nullptr;
     if (!road || road->count == 0) return;
     it.model = glm::mat4(1);
+    it.radius = -1;  // built in world space; never culled
     it.vao = road->vao;
     it.range = {0, road->count};
   } else {
     int k = std::clamp(int(r.mesh), 0, 6);
+    // Radius of the unit primitive's bounding sphere.
+    static constexpr float kRadius[7] = {0.87f, 0.5f, 1.12f, 1.12f, 0.71f, 7.08f, 0.71f};
+    it.radius = kRadius[k];
     it.model = world;
     it.vao = primitiveVao_;
     it.range = primitives_[k];
@@ -337,29 +362,59 @@ void SceneRenderer::addParticles(const ParticleSystem& ps) {
   }
 }
 
+void SceneRenderer::cull(std::vector<Item>& items) const {
+  // The view volume's planes (Gribb and Hartmann), each as (normal, distance).
+  glm::mat4 t = glm::transpose(viewProj_);
+  Vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (Vec4& p : planes) p /= glm::length(Vec3(p));
+  std::erase_if(items, [&](const Item& it) {
+    if (it.radius < 0) return false;
+    Vec3 c(it.model[3]);
+    float scale = std::max({glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])), glm::length(Vec3(it.model[2]))});
+    float r = it.radius * scale;
+    for (const Vec4& p : planes)
+      if (glm::dot(Vec3(p), c) + p.w < -r) return true;
+    return false;
+  });
+}
+
 // ---- drawing
 
-void SceneRenderer::drawItems(const std::vector<Item>& items) {
-  GLuint vao = 0;
-  bool mirrored = false;
-  glFrontFace(GL_CCW);
+void SceneRenderer::batch(const std::vector<Item>& items, std::vector<Batch>& batches) {
   for (const Item& it : items) {
-    if (it.vao != vao) {
-      vao = it.vao;
-      glBindVertexArray(vao);
+    Instance in;
+    in.model = it.model;
+    for (int c = 0; c < 3; ++c) in.normal[c] = it.normal[c];
+    in.color = it.color;
+    in.emission = Vec4(it.emission, it.specular);
+    instances_.push_back(in);
+    if (!batches.empty()) {
+      Batch& b = batches.back();
+      if (b.vao == it.vao && b.range.first == it.range.first && b.shading == it.shading && b.mirrored == it.mirrored) {
+        ++b.count;
+        continue;
+      }
     }
-    if (it.mirrored != mirrored) {
-      mirrored = it.mirrored;
-      glFrontFace(mirrored ? GL_CW : GL_CCW);
-    }
-    glUniformMatrix4fv(mu_.model, 1, GL_FALSE, glm::value_ptr(it.model));
-    glUniformMatrix3fv(mu_.normal, 1, GL_FALSE, glm::value_ptr(it.normal));
-    glUniform4fv(mu_.color, 1, glm::value_ptr(it.color));
-    glUniform3fv(mu_.emission, 1, glm::value_ptr(it.emission));
-    glUniform1i(mu_.mode, int(it.shading));
-    glUniform1f(mu_.specular, it.specular);
-    glDrawElements(GL_TRIANGLES, it.range.count, GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(uintptr_t(it.range.first) * sizeof(uint32_t)));
+    batches.push_back({it.vao, it.range, it.shading, it.mirrored, instances_.size() - 1, 1});
+  }
+}
+
+void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
+  for (const Batch& b : batches) {
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const size_t base = b.first * sizeof(Instance);
+    auto at = [&](size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, model) + c * sizeof(Vec4)));
+    for (GLuint c = 0; c < 3; ++c)
+      glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, normal) + c * sizeof(Vec3)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, emission)));
+    glUniform1i(mu_.mode, int(b.shading));
+    glFrontFace(b.mirrored ? GL_CW : GL_CCW);
+    glDrawElementsInstanced(GL_TRIANGLES, b.range.count, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(uintptr_t(b.range.first) * sizeof(uint32_t)), GLsizei(b.count));
   }
   glFrontFace(GL_CCW);
 }
@@ -371,20 +426,9 @@ void SceneRenderer::draw(int width, int height) {
   if (!fog_.x && !haveSky_) clear = haveCamera_ ? cameraBackground_ : Vec3(0.1f);
   glClearColor(clear.x, clear.y, clear.z, 1);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky paints every pixel the meshes leave, so the colour needs no clearing then.
+  glClear(haveCamera_ && haveSky_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!haveCamera_) return;
-
-  if (haveSky_) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(skyProgram_);
-    glm::mat4 inv = glm::inverse(viewProj_);
-    glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
-    glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -398,13 +442,36 @@ void SceneRenderer::draw(int width, int height) {
   glUniform3fv(mu_.cameraPos, 1, glm::value_ptr(cameraPos_));
   glUniform4fv(mu_.fog, 1, glm::value_ptr(fog_));
   glUniform3fv(mu_.fogColor, 1, glm::value_ptr(fogColor_));
+  if (!instances_.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    if (instances_.size() > instanceCapacity_) {
+      // Grows by doubling, so a steady scene stops reallocating after a few frames.
+      instanceCapacity_ = std::max(instances_.size(), instanceCapacity_ * 2);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances_.size() * sizeof(Instance)), instances_.data());
+  }
   glDisable(GL_BLEND);
-  drawItems(opaque_);
+  drawBatches(opaqueBatches_);
+
+  if (haveSky_) {
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProgram_);
+    glm::mat4 inv = glm::inverse(viewProj_);
+    glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
+    glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUseProgram(meshProgram_);
+  }
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  drawItems(translucent_);
+  glEnable(GL_CULL_FACE);
+  drawBatches(translucentBatches_);
 
   if (!particleVertices_.empty()) {
     size_t quads = particleVertices_.size() / 4;

@@ -51,6 +51,7 @@ class SceneRenderer {
     Shading shading = Shading::Lit;
     float specular = 0;
     float depth = 0;  // along the view, for sorting the translucent ones
+    float radius = 1;  // bounding sphere of the unit mesh; < 0 is never culled
     bool mirrored = false;
   };
   struct Road {
@@ -58,6 +59,20 @@ class SceneRenderer {
     GLsizei count = 0;
     uint64_t key = 0;  // what the mesh was built from
     int64_t seen = 0;
+  };
+  // Per-instance attributes, as the mesh vertex shader reads them.
+  struct Instance {
+    glm::mat4 model;
+    Vec3 normal[3];
+    Vec4 color;
+    Vec4 emission;  // w: specular strength
+  };
+  struct Batch {
+    GLuint vao;
+    Range range;
+    Shading shading;
+    bool mirrored;
+    size_t first, count;  // instances
   };
   struct ParticleVertex {
     Vec3 position;
@@ -69,17 +84,24 @@ class SceneRenderer {
   void addMesh(const MeshRenderer& r, const glm::mat4& world);
   void addParticles(const ParticleSystem& p);
   Road* road(const RoadMesh& r);
-  void drawItems(const std::vector<Item>& items);
+  // Appends the instances of `items` and their batches: runs of neighbours that
+  // share a mesh and a shading.
+  void batch(const std::vector<Item>& items, std::vector<Batch>& batches);
+  void drawBatches(const std::vector<Batch>& batches);
+  GLuint makeVao(GLuint vbo, GLuint ibo) const;
+  // Drops the items wholly outside the view.
+  void cull(std::vector<Item>& items) const;
 
   GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
+  GLuint instanceVbo_ = 0;
+  size_t instanceCapacity_ = 0;
   size_t particleCapacity_ = 0;  // quads the GPU buffers hold
   Range primitives_[8];
 
   struct MeshUniforms {
-    GLint viewProj, model, normal, color, emission, mode, specular, lightDir, lightColor, ambient, cameraPos, fog,
-        fogColor;
+    GLint viewProj, mode, lightDir, lightColor, ambient, cameraPos, fog, fogColor;
   } mu_{};
   struct SkyUniforms {
     GLint invViewProj, top, horizon;
@@ -97,6 +119,8 @@ class SceneRenderer {
   // This frame.
   Runtime* rt_ = nullptr;
   std::vector<Item> opaque_, translucent_;
+  std::vector<Instance> instances_;
+  std::vector<Batch> opaqueBatches_, translucentBatches_;
   std::vector<ParticleVertex> particleVertices_;
   std::vector<const ParticleSystem*> particleSystems_;
   std::unordered_map<uint64_t, Road> roads_;

@@ -66,66 +66,86 @@ GLuint compileProgram(GlslTarget target, const char* name, std::string_view vert
 namespace shaders {
 
 // Exponential-squared, exponential and linear fog share one function; uFog.x is the
-// mode (0 off, 1 linear, 2 exp, 3 exp2), y the density, z and w the linear range.
+// mode (0 off, 1 linear, 2 exp, 3 exp2), y the density, z and w the linear range. It
+// runs per vertex: the fog changes slowly enough across a triangle.
 #define LIFESPAN_FOG_GLSL                                              \
   "uniform vec4 uFog;\n"                                               \
-  "uniform vec3 uFogColor;\n"                                          \
-  "vec3 applyFog(vec3 c, float d) {\n"                                 \
+  "float fogFactor(float d) {\n"                                       \
   "  float f = 1.0;\n"                                                 \
   "  if (uFog.x > 2.5) { float e = uFog.y * d; f = exp(-e * e); }\n"   \
   "  else if (uFog.x > 1.5) f = exp(-uFog.y * d);\n"                  \
   "  else if (uFog.x > 0.5) f = (uFog.w - d) / max(uFog.w - uFog.z, 0.0001);\n" \
-  "  return mix(uFogColor, c, clamp(f, 0.0, 1.0));\n"                 \
+  "  return clamp(f, 0.0, 1.0);\n"                                     \
   "}\n"
 
-const char* const kMeshVertex = R"(
+// One draw call per mesh and shading; each instance brings its own transform and
+// material colours.
+const char* const kMeshVertex = LIFESPAN_FOG_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec3 iNormal0;
+layout(location = 7) in vec3 iNormal1;
+layout(location = 8) in vec3 iNormal2;
+layout(location = 9) in vec4 iColor;
+layout(location = 10) in vec4 iEmission;  // a: specular strength
 uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+uniform vec3 uCameraPos;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec4 vColor;
+out vec4 vEmission;
+out float vFog;
 void main() {
-  vec4 w = uModel * vec4(aPosition, 1.0);
+  vec4 w = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   vWorld = w.xyz;
-  vNormal = uNormalMatrix * aNormal;
+  vFog = fogFactor(length(uCameraPos - w.xyz));
+  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vColor = iColor;
+  vEmission = iEmission;
   gl_Position = uViewProj * w;
 }
 )";
 
 // uMode: 0 lit, 1 unlit, 2 soul (translucent, glowing at the silhouette).
-const char* const kMeshFragment = "in vec3 vWorld;\nin vec3 vNormal;\n" LIFESPAN_FOG_GLSL R"(
-uniform vec4 uColor;
-uniform vec3 uEmission;
+const char* const kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vEmission;
+in float vFog;
 uniform int uMode;
-uniform float uSpecular;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec3 n = normalize(vNormal);
-  vec3 toEye = uCameraPos - vWorld;
-  float dist = length(toEye);
-  vec3 v = toEye / max(dist, 0.0001);
-  vec3 c = uColor.rgb;
-  float a = uColor.a;
+  vec3 c = vColor.rgb;
+  float a = vColor.a;
   if (uMode != 1) {
+    vec3 n = normalize(vNormal);
     float diffuse = max(dot(n, -uLightDir), 0.0);
-    vec3 h = normalize(v - uLightDir);
-    float spec = pow(max(dot(n, h), 0.0), 24.0) * uSpecular;
     if (uMode == 2) {
+      vec3 v = normalize(uCameraPos - vWorld);
       float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
       c = c * (0.55 + 0.45 * diffuse) + vec3(rim * 0.9);
       a = clamp(a + rim * 0.5, 0.0, 1.0);
     } else {
-      c = c * (uAmbient + uLightColor * diffuse) + uLightColor * spec;
+      c = c * (uAmbient + uLightColor * diffuse);
+      // Only smooth materials pay for a highlight.
+      if (vEmission.a > 0.0) {
+        vec3 v = normalize(uCameraPos - vWorld);
+        c += uLightColor * pow(max(dot(n, normalize(v - uLightDir)), 0.0), 24.0) * vEmission.a;
+      }
     }
   }
-  c += uEmission;
-  fragColor = vec4(applyFog(c, dist), a);
+  c += vEmission.rgb;
+  fragColor = vec4(mix(uFogColor, c, vFog), a);
 }
 )";
 
@@ -138,7 +158,8 @@ void main() {
   vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
   vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
   vRay = far.xyz / far.w - near.xyz / near.w;
-  gl_Position = vec4(p, 0.999, 1.0);
+  // On the far plane: drawn after the meshes, it shades only what they left empty.
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
@@ -154,7 +175,7 @@ void main() {
 }
 )";
 
-const char* const kParticleVertex = R"(
+const char* const kParticleVertex = LIFESPAN_FOG_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aCorner;
 layout(location = 2) in vec4 aColor;
@@ -162,22 +183,26 @@ uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
 out vec2 vCorner;
 out vec4 vColor;
-out float vDist;
+out float vFog;
 void main() {
   vCorner = aCorner;
   vColor = aColor;
-  vDist = length(aPosition - uCameraPos);
+  vFog = fogFactor(length(aPosition - uCameraPos));
   gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
-const char* const kParticleFragment = "in vec2 vCorner;\nin vec4 vColor;\nin float vDist;\n" LIFESPAN_FOG_GLSL R"(
+const char* const kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+in float vFog;
+uniform vec3 uFogColor;
 layout(location = 0) out vec4 fragColor;
 void main() {
   float r = length(vCorner);
   float a = vColor.a * clamp((1.0 - r) * 3.0, 0.0, 1.0);
   if (a <= 0.003) discard;
-  fragColor = vec4(applyFog(vColor.rgb, vDist), a);
+  fragColor = vec4(mix(uFogColor, vColor.rgb, vFog), a);
 }
 )";
 
@@ -195,16 +220,17 @@ void main() {
 }
 )";
 
-// The texture's red channel is coverage: glyph atlases store it, plain rectangles use
-// a white texel.
+// Masks keep coverage in the red channel (glyph atlases; plain rectangles use a white
+// texel); sprites are colour pictures tinted by the vertex colour.
 const char* const kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
+uniform int uRgba;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  float coverage = texture(uTexture, vUv).r;
-  fragColor = vec4(vColor.rgb, vColor.a * coverage);
+  vec4 t = texture(uTexture, vUv);
+  fragColor = uRgba != 0 ? vColor * t : vec4(vColor.rgb, vColor.a * t.r);
 }
 )";
 

@@ -1,7 +1,10 @@
 #include "platform/render/ui_renderer.h"
 
+#include <stb_image.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -24,6 +27,7 @@ bool UiRenderer::init(GlslTarget target, std::string& error) {
   if (!program_) return false;
   screenLoc_ = glGetUniformLocation(program_, "uScreen");
   textureLoc_ = glGetUniformLocation(program_, "uTexture");
+  rgbaLoc_ = glGetUniformLocation(program_, "uRgba");
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -67,6 +71,8 @@ bool UiRenderer::init(GlslTarget target, std::string& error) {
 }
 
 UiRenderer::~UiRenderer() {
+  for (auto& [name, sp] : sprites_)
+    if (sp.texture) glDeleteTextures(1, &sp.texture);
   glDeleteProgram(program_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteBuffers(1, &vbo_);
@@ -100,12 +106,41 @@ FontAtlas* UiRenderer::atlasFor(int pixelSize) {
   return a;
 }
 
+const UiRenderer::Sprite& UiRenderer::sprite(const std::string& name) {
+  if (auto it = sprites_.find(name); it != sprites_.end()) return it->second;
+  Sprite& sp = sprites_[name];
+  // Plain names only: a scene must not reach files outside the sprites folder.
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..") {
+    Log::warning("Image sprite '" + name + "' is not a plain name; the image is drawn without it");
+    return sp;
+  }
+  std::filesystem::path file = std::filesystem::path(LIFESPAN_ASSETS_DIR) / "sprites" / (name + ".png");
+  int w = 0, h = 0, n = 0;
+  unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
+  if (!pixels) {
+    Log::warning("Image sprite '" + name + "' could not be loaded from " + file.string() + "; the image is drawn without it");
+    return sp;
+  }
+  glGenTextures(1, &sp.texture);
+  glBindTexture(GL_TEXTURE_2D, sp.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  stbi_image_free(pixels);
+  sp.width = w;
+  sp.height = h;
+  return sp;
+}
+
 // ---- building the vertex list
 
-void UiRenderer::useTexture(GLuint texture) {
-  if (texture == texture_ && !runs_.empty()) return;
+void UiRenderer::useTexture(GLuint texture, bool rgba) {
+  if (texture == texture_ && !runs_.empty() && runs_.back().rgba == rgba) return;
   texture_ = texture;
-  runs_.push_back({texture, vertices_.size(), 0});
+  runs_.push_back({texture, rgba, vertices_.size(), 0});
 }
 
 void UiRenderer::triangle(const Vertex& a, const Vertex& b, const Vertex& c) {
@@ -122,22 +157,37 @@ void UiRenderer::quad(const Rect& r, const Vec2& uv0, const Vec2& uv1, const Vec
   triangle(a, c, d);
 }
 
-void UiRenderer::addImage(const Image& img, const Rect& px, const Vec4& color) {
-  if (color.w <= 0.001f || px.width <= 0 || px.height <= 0) return;
-  // Plain rectangles take the white texel of whatever texture is bound, so labels
-  // and panels between them do not split the batch.
-  if (runs_.empty()) {
+void UiRenderer::addImage(const Image& img, const Rect& area, const Vec4& color) {
+  if (color.w <= 0.001f || area.width <= 0 || area.height <= 0) return;
+  Rect px = area;
+  const Sprite* sp = img.sprite.empty() ? nullptr : &sprite(img.sprite);
+  if (sp && !sp->texture) sp = nullptr;
+  if (sp) {
+    if (img.preserveAspect && sp->width > 0 && sp->height > 0) {
+      // Fitted inside the rectangle, centred.
+      float aspect = float(sp->width) / float(sp->height);
+      float w = std::min(px.width, px.height * aspect), h = w / aspect;
+      px = {px.x + (px.width - w) / 2, px.y + (px.height - h) / 2, w, h};
+    }
+    useTexture(sp->texture, true);
+  } else if (runs_.empty() || runs_.back().rgba) {
+    // Plain rectangles take the white texel of whatever mask is bound, so labels and
+    // panels between them do not split the batch.
     useTexture(white_);
     whiteUv_ = {0.5f, 0.5f};
   }
-  const Vec2 uv = whiteUv_;
+  // Where a point of the rectangle samples: the sprite stretched over it, else white.
+  auto uvAt = [&](Vec2 p) {
+    if (!sp) return whiteUv_;
+    return Vec2{(p.x - px.x) / px.width, 1 - (p.y - px.y) / px.height};
+  };
   float fill = img.type == ImageType::Filled ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
   if (fill <= 0) return;
   if (fill >= 1 || img.fillMethod == FillMethod::Horizontal || img.fillMethod == FillMethod::Vertical) {
     Rect r = px;
     if (img.fillMethod == FillMethod::Horizontal) r.width *= fill;
     else r.height *= fill;
-    quad(r, uv, uv, color);
+    quad(r, uvAt({r.x, r.y + r.height}), uvAt({r.x + r.width, r.y}), color);
     return;
   }
   // Radial fills sweep clockwise: a quarter from the bottom-left corner, a half about
@@ -160,11 +210,11 @@ void UiRenderer::addImage(const Image& img, const Rect& px, const Vec4& color) {
   };
   constexpr int kSteps = 48;
   int steps = std::max(1, int(std::ceil(kSteps * fill * sweep / (2 * kPi))));
-  Vertex centre{c, uv, color};
+  Vertex centre{c, uvAt(c), color};
   Vec2 prev = edge(start);
   for (int i = 1; i <= steps; ++i) {
     Vec2 next = edge(start - sweep * fill * float(i) / float(steps));
-    triangle(centre, {prev, uv, color}, {next, uv, color});
+    triangle(centre, {prev, uvAt(prev), color}, {next, uvAt(next), color});
     prev = next;
   }
 }
@@ -301,7 +351,9 @@ void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, in
   vertices_.clear();
   runs_.clear();
   texture_ = 0;
-  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+  // Creation order breaks ties, so a plain sort (which, unlike a stable one, needs no
+  // buffer) keeps engine order.
+  std::sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     return a->creationOrder() < b->creationOrder();
   });
@@ -337,6 +389,7 @@ void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, in
   for (const Run& r : runs_) {
     if (r.count == 0) continue;
     glBindTexture(GL_TEXTURE_2D, r.texture);
+    glUniform1i(rgbaLoc_, r.rgba ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
   }
   glBindVertexArray(0);

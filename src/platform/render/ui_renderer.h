@@ -4,6 +4,8 @@
 // Sans, buttons tinted by their state and fade groups' opacity.
 #include <epoxy/gl.h>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render/font.h"
@@ -40,7 +42,14 @@ class UiRenderer {
   };
   struct Run {
     GLuint texture;
-    size_t first, count;  // quads... vertices, in triangles
+    bool rgba;            // a sprite's colours, not a coverage mask
+    size_t first, count;  // vertices, in triangles
+  };
+  // A sprite of the assets (assets/sprites/NAME.png); texture 0 when it could not be
+  // loaded, which is reported once.
+  struct Sprite {
+    GLuint texture = 0;
+    int width = 0, height = 0;
   };
   struct Node {
     const RectTransform* rect = nullptr;
@@ -57,12 +66,14 @@ class UiRenderer {
   void addText(const Text& t, const Rect& px, float scale, float alpha, float pixelsPerUnit);
   void triangle(const Vertex& a, const Vertex& b, const Vertex& c);
   void quad(const Rect& px, const Vec2& uv0, const Vec2& uv1, const Vec4& color);
-  void useTexture(GLuint texture);
+  void useTexture(GLuint texture, bool rgba = false);
+  const Sprite& sprite(const std::string& name);
   Vec4 buttonTint(const Button& b) const;
   FontAtlas* atlasFor(int pixelSize);
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
-  GLint screenLoc_ = -1, textureLoc_ = -1;
+  GLint screenLoc_ = -1, textureLoc_ = -1, rgbaLoc_ = -1;
+  std::unordered_map<std::string, Sprite> sprites_;
   size_t capacity_ = 0;  // vertices the GPU buffer holds
   Font font_;
   bool fontReady_ = false;
