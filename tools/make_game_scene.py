@@ -407,6 +407,31 @@ def wire(scene):
     for panel in screen["children"]:
         if panel["name"] == "Title":
             panel.setdefault("components", []).append(comp("StartGameOnTouch", readyToStart=True))
+        if panel["name"] == "Gameplay":
+            g = "Canvas/Screen/Gameplay"
+            panel["children"].append(obj("RoadMap", position=[0, -250, 0], components=[
+                comp("RectTransform", anchorMin=[0.5, 1], anchorMax=[0.5, 1], pivot=[0.5, 1], sizeDelta=[640, 70])],
+                children=[
+                    obj("Track", components=[
+                        comp("RectTransform", anchorMin=[0.15, 0.3], anchorMax=[0.85, 0.7], sizeDelta=[0, 0]),
+                        comp("Image", color="#ffffff55", raycastTarget=False)]),
+                    obj("Fill", components=[
+                        comp("RectTransform", anchorMin=[0.15, 0.3], anchorMax=[0.85, 0.7], sizeDelta=[0, 0]),
+                        comp("Image", color="#2fbf71", imageType="Filled", fillMethod="Horizontal", fillAmount=0,
+                             raycastTarget=False)]),
+                    obj("Current", components=[
+                        comp("RectTransform", anchorMin=[0, 0], anchorMax=[0.15, 1], sizeDelta=[0, 0]),
+                        comp("Text", text="0", fontSize=44)]),
+                    obj("Next", components=[
+                        comp("RectTransform", anchorMin=[0.85, 0], anchorMax=[1, 1], sizeDelta=[0, 0]),
+                        comp("Text", text="5", fontSize=44)])]))
+            panel.setdefault("components", []).extend([
+                comp("LevelNumberText", label=f"{g}/LevelText"),
+                comp("RoadMap", currentLevel=f"{g}/RoadMap/Current", nextLevel=f"{g}/RoadMap/Next",
+                     progressionSlider=f"{g}/RoadMap/Fill"),
+                comp("CallsOnEnable", calls=[
+                    {"target": g, "component": "LevelNumberText", "method": "Refresh"},
+                    {"target": g, "component": "RoadMap", "method": "UpdateRoadMap"}])])
         if panel["name"] == "LevelSuccess":
             panel["children"][1]["override"]["Button.onClick"] = [
                 {"target": "GameController", "component": "LevelManager", "method": "LoadNextLevel"}]

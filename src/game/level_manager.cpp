@@ -155,6 +155,16 @@ void RoadMap::bind(ClassBuilder<RoadMap>& b) {
       .op("UpdateRoadMap", &RoadMap::UpdateRoadMap);
 }
 
+// ---- LevelNumberText
+
+void LevelNumberText::Refresh() {
+  if (Text* t = label.get()) t->setText(prefix + std::to_string(LevelManager::Instance()->CurrentLevelIndex));
+}
+
+void LevelNumberText::bind(ClassBuilder<LevelNumberText>& b) {
+  b.field("label", &LevelNumberText::label).field("prefix", &LevelNumberText::prefix).op("Refresh", &LevelNumberText::Refresh);
+}
+
 // ---- RestartScene
 
 void RestartScene::update() {
@@ -181,5 +191,6 @@ LIFESPAN_COMPONENT(StartGameOnTouch)
 LIFESPAN_COMPONENT(ReadCurentLevelIndex)
 LIFESPAN_COMPONENT(RoadMap)
 LIFESPAN_COMPONENT(RestartScene)
+LIFESPAN_COMPONENT(LevelNumberText)
 
 }  // namespace lifespan

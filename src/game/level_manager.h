@@ -93,6 +93,15 @@ class RoadMap : public Component {
   static void bind(ClassBuilder<RoadMap>& b);
 };
 
+// Shows "Level N" with the stored level number.
+class LevelNumberText : public Component {
+ public:
+  Ref<Text> label;
+  std::string prefix = "Level ";
+  void Refresh();
+  static void bind(ClassBuilder<LevelNumberText>& b);
+};
+
 class RestartScene : public Component {
  public:
   // Key names as the input layer knows them; empty means no key.

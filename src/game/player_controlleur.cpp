@@ -107,7 +107,9 @@ void PlayerControlleur::SetupSpline(SplinePath* splineToUse) {
 
 Routine PlayerControlleur::StopFollowDelay() {
   co_await EndOfFrame{};
-  SetFollowPath(false);
+  // A press in the level's very first frame has already started the run; stopping
+  // now would leave the runner standing through a session in play.
+  if (!isMoving_) SetFollowPath(false);
 }
 
 void PlayerControlleur::SetFollowPath(bool state) {

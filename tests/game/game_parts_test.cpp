@@ -129,5 +129,24 @@ TEST_F(GamePartsTest, AWinWithoutGrowingKeepsTheAge) {
   EXPECT_FALSE(runner().splineFollower->follow);
 }
 
+TEST_F(GamePartsTest, APressInTheFirstFrameStillRuns) {
+  rt.system<Input>().pressPointer({540, 960});
+  frames(1);
+  ASSERT_EQ(session().CurrentGameState, GameState::IN_GAME);
+  double at = runner().splineFollower->percent();
+  frames(10);
+  EXPECT_GT(runner().splineFollower->percent(), at);
+}
+
+TEST_F(GamePartsTest, TheGameplayScreenShowsTheLevelAndItsMilestones) {
+  rt.store().setInt("LM_CurrentLevel", 7);
+  reload();
+  frames(1);
+  press();
+  EXPECT_EQ(rt.find("Canvas/Screen/Gameplay/LevelText")->getComponent<Text>()->text, "Level 7");
+  EXPECT_EQ(rt.find("Canvas/Screen/Gameplay/RoadMap/Current")->getComponent<Text>()->text, "5");
+  EXPECT_FLOAT_EQ(rt.find("Canvas/Screen/Gameplay/RoadMap/Fill")->getComponent<Image>()->fillAmount, 0.4f);
+}
+
 }  // namespace
 }  // namespace lifespan
