@@ -21,6 +21,7 @@
 #include "app/driver.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
+#include "platform/haptics/controller_haptics.h"
 #include "platform/input/input.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/ui_events.h"
@@ -370,6 +371,9 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
 
   std::unique_ptr<GameRenderer> renderer = factory()(es);
   if (!renderer->init(message)) return DesktopEnd::Failed;
+  // A player at the desktop feels haptics through a game controller's rumble;
+  // scripted and screenshot runs leave the hardware alone.
+  if (o.script.empty() && !fixed) useDesktopHaptics(rt);
 
   FrontEnd fe(rt, w);
   fe.updateSize();
