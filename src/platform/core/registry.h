@@ -219,24 +219,30 @@ struct FieldCodec<ObjectTemplate> {
   static std::string read(const Json& j, ObjectTemplate& t, FieldContext& ctx);
 };
 
+// Resolves a reference now, or once every object of the load exists; `assign` gets
+// the object found (null for a null reference) and returns an error text or "".
+template <class Assign>
+std::string readReference(const Json& j, FieldContext& ctx, Assign assign) {
+  if (!j.is_null() && !j.is_string() && !j.is_object()) return "expected an object path or null";
+  auto resolve = [j, ctx, assign]() -> std::string {
+    GameObject* o = nullptr;
+    std::string err = resolveObjectReference(j, ctx, o);
+    return err.empty() ? assign(o, j) : err;
+  };
+  if (!ctx.deferred) return resolve();
+  ctx.deferred->push_back(resolve);
+  return {};
+}
+
 template <>
 struct FieldCodec<Ref<GameObject>> {
   static const char* typeName() { return "object reference"; }
   static Json write(const Ref<GameObject>& r) { return objectReferenceJson(r.get()); }
   static std::string read(const Json& j, Ref<GameObject>& r, FieldContext& ctx) {
-    if (!j.is_null() && !j.is_string() && !j.is_object()) return "expected an object path or null";
-    auto resolve = [&r, j, ctx]() -> std::string {
-      GameObject* o = nullptr;
-      std::string err = resolveObjectReference(j, ctx, o);
-      if (!err.empty()) return err;
+    return readReference(j, ctx, [&r](GameObject* o, const Json&) -> std::string {
       r = Ref<GameObject>(o);
       return {};
-    };
-    if (ctx.deferred) {
-      ctx.deferred->push_back(resolve);
-      return {};
-    }
-    return resolve();
+    });
   }
 };
 
@@ -251,11 +257,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     return j;
   }
   static std::string read(const Json& j, Ref<T>& r, FieldContext& ctx) {
-    if (!j.is_null() && !j.is_string() && !j.is_object()) return "expected an object path or null";
-    auto resolve = [&r, j, ctx]() -> std::string {
-      GameObject* o = nullptr;
-      std::string err = resolveObjectReference(j, ctx, o);
-      if (!err.empty()) return err;
+    return readReference(j, ctx, [&r](GameObject* o, const Json& j) -> std::string {
       if (!o) {
         r.reset();
         return {};
@@ -269,12 +271,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
       if (!c) return "object '" + o->path() + "' has no matching component" + (cls.empty() ? "" : " '" + cls + "'");
       r = Ref<T>(dynamic_cast<T*>(c));
       return {};
-    };
-    if (ctx.deferred) {
-      ctx.deferred->push_back(resolve);
-      return {};
-    }
-    return resolve();
+    });
   }
 };
 
