@@ -97,13 +97,13 @@ void sphere(MeshData& m, float radius, float yLow, float yHigh, int rings, int s
 
 }  // namespace
 
-MeshData buildPrimitive(PrimitiveMesh kind) {
+MeshData buildPrimitive(PrimitiveMesh kind, bool coarse) {
   MeshData m;
-  constexpr int kSides = 16;
+  const int kSides = coarse ? 10 : 16, kRings = coarse ? 6 : 12;
   switch (kind) {
     case PrimitiveMesh::Box: box(m); break;
-    case PrimitiveMesh::Sphere: sphere(m, 0.5f, 0, 0, 12, kSides, true, true); break;
-    case PrimitiveMesh::Capsule: sphere(m, 0.5f, -0.5f, 0.5f, 12, kSides, true, true); break;
+    case PrimitiveMesh::Sphere: sphere(m, 0.5f, 0, 0, kRings, kSides, true, true); break;
+    case PrimitiveMesh::Capsule: sphere(m, 0.5f, -0.5f, 0.5f, kRings, kSides, true, true); break;
     case PrimitiveMesh::Cylinder:
       lathe(m, {{0.5f, -1, 1, 0}, {0.5f, 1, 1, 0}}, kSides);
       disc(m, -1, 0.5f, -1, kSides);

@@ -27,7 +27,9 @@ struct MeshData {
 };
 
 // One of the unit primitives described in mesh_renderer.h; Road gives an empty mesh.
-MeshData buildPrimitive(PrimitiveMesh kind);
+// `coarse` gives the round ones fewer sides and rings, for objects a few pixels
+// across, where the extra triangles cannot show.
+MeshData buildPrimitive(PrimitiveMesh kind, bool coarse = false);
 
 // The road surface along `path` in world space: a strip `width` wide with sides that
 // drop `depth` below it, sampled about every `step` world units; an open path's road

@@ -69,27 +69,32 @@ GLuint SceneRenderer::makeVao(GLuint vbo, GLuint ibo) const {
 }
 
 bool SceneRenderer::init(GlslTarget target, std::string& error) {
-  meshProgram_ = compileProgram(target, "mesh", shaders::kMeshVertex, shaders::kMeshFragment, error);
-  if (!meshProgram_) return false;
+  for (int k = 0; k < kShadings; ++k) {
+    std::string define = "#define SHADING " + std::to_string(k) + "\n";
+    meshPrograms_[k] = compileProgram(target, "mesh", define + shaders::kMeshVertex, define + shaders::kMeshFragment, error);
+    if (!meshPrograms_[k]) return false;
+  }
   skyProgram_ = compileProgram(target, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!skyProgram_) return false;
   particleProgram_ = compileProgram(target, "particle", shaders::kParticleVertex, shaders::kParticleFragment, error);
   if (!particleProgram_) return false;
 
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-  mu_ = {loc(meshProgram_, "uViewProj"), loc(meshProgram_, "uMode"),      loc(meshProgram_, "uLightDir"),
-         loc(meshProgram_, "uLightColor"), loc(meshProgram_, "uAmbient"), loc(meshProgram_, "uCameraPos"),
-         loc(meshProgram_, "uFog"),        loc(meshProgram_, "uFogColor")};
+  for (int k = 0; k < kShadings; ++k) {
+    GLuint p = meshPrograms_[k];
+    mu_[k] = {loc(p, "uViewProj"), loc(p, "uLightDir"), loc(p, "uLightColor"), loc(p, "uAmbient"),
+              loc(p, "uCameraPos"), loc(p, "uFog"), loc(p, "uFogColor")};
+  }
   su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uTop"), loc(skyProgram_, "uHorizon")};
   pu_ = {loc(particleProgram_, "uViewProj"), loc(particleProgram_, "uCameraPos"), loc(particleProgram_, "uFog"),
          loc(particleProgram_, "uFogColor")};
 
   // Every primitive in one pair of buffers, indices made absolute.
   MeshData all;
-  for (int k = 0; k < 8; ++k) {
-    MeshData m = buildPrimitive(PrimitiveMesh(k));
+  for (int k = 0; k < 16; ++k) {
+    MeshData m = buildPrimitive(PrimitiveMesh(k % 8), k >= 8);
     uint32_t base = uint32_t(all.vertices.size());
-    primitives_[k] = {GLint(all.indices.size()), GLsizei(m.indices.size())};
+    (k < 8 ? primitives_[k] : coarsePrimitives_[k - 8]) = {GLint(all.indices.size()), GLsizei(m.indices.size())};
     all.vertices.insert(all.vertices.end(), m.vertices.begin(), m.vertices.end());
     for (uint32_t i : m.indices) all.indices.push_back(base + i);
   }
@@ -145,7 +150,7 @@ SceneRenderer::~SceneRenderer() {
   GLuint buffers[] = {primitiveVbo_, primitiveIbo_, particleVbo_, particleIbo_, instanceVbo_};
   glDeleteVertexArrays(3, vaos);
   glDeleteBuffers(5, buffers);
-  glDeleteProgram(meshProgram_);
+  for (GLuint p : meshPrograms_) glDeleteProgram(p);
   glDeleteProgram(skyProgram_);
   glDeleteProgram(particleProgram_);
 }
@@ -185,8 +190,8 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
   proj_ = glm::perspectiveLH_NO(fov * kDeg2Rad, aspect, nearClip, farClip);
   viewProj_ = proj_ * view_;
 
-  cull(opaque_);
-  cull(translucent_);
+  cull(opaque_, height);
+  cull(translucent_, height);
   for (Item& it : translucent_) it.depth = glm::dot(Vec3(it.model[3]) - cameraPos_, cameraForward_);
   std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   // Opaque meshes in any order: grouped so each mesh and shading is one draw.
@@ -306,10 +311,12 @@ void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
     // Radius of the unit primitive's bounding sphere.
     static constexpr float kRadius[7] = {0.87f, 0.5f, 1.12f, 1.12f, 0.71f, 7.08f, 0.71f};
     it.radius = kRadius[k];
+    it.primitive = k;
     it.model = world;
     it.vao = primitiveVao_;
     it.range = primitives_[k];
   }
+  if (it.shading == Shading::Lit && it.specular > 0) it.shading = Shading::Shiny;
   glm::mat3 linear(it.model);
   float det = glm::determinant(linear);
   if (std::fabs(det) < 1e-12f) return;  // flattened to nothing
@@ -362,18 +369,28 @@ void SceneRenderer::addParticles(const ParticleSystem& ps) {
   }
 }
 
-void SceneRenderer::cull(std::vector<Item>& items) const {
+void SceneRenderer::cull(std::vector<Item>& items, int height) const {
   // The view volume's planes (Gribb and Hartmann), each as (normal, distance).
   glm::mat4 t = glm::transpose(viewProj_);
   Vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
   for (Vec4& p : planes) p /= glm::length(Vec3(p));
-  std::erase_if(items, [&](const Item& it) {
+  // Pixels per world unit at unit distance along the view.
+  const float pixelsPerUnit = proj_[1][1] * float(std::max(height, 1)) / 2;
+  // Below this radius on screen the coarse meshes look the same.
+  constexpr float kCoarsePixels = 14;
+  std::erase_if(items, [&](Item& it) {
     if (it.radius < 0) return false;
     Vec3 c(it.model[3]);
     float scale = std::max({glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])), glm::length(Vec3(it.model[2]))});
     float r = it.radius * scale;
     for (const Vec4& p : planes)
       if (glm::dot(Vec3(p), c) + p.w < -r) return true;
+    float depth = glm::dot(c - cameraPos_, cameraForward_);
+    if (depth > r) {
+      float pixels = r / depth * pixelsPerUnit;
+      if (pixels < 0.25f) return true;  // covers no pixel centre worth drawing
+      if (pixels < kCoarsePixels && it.primitive >= 0) it.range = coarsePrimitives_[it.primitive];
+    }
     return false;
   });
 }
@@ -400,7 +417,12 @@ void SceneRenderer::batch(const std::vector<Item>& items, std::vector<Batch>& ba
 }
 
 void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
+  int program = -1;
   for (const Batch& b : batches) {
+    if (int(b.shading) != program) {
+      program = int(b.shading);
+      glUseProgram(meshPrograms_[program]);
+    }
     glBindVertexArray(b.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     const size_t base = b.first * sizeof(Instance);
@@ -411,7 +433,6 @@ void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
       glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, normal) + c * sizeof(Vec3)));
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, emission)));
-    glUniform1i(mu_.mode, int(b.shading));
     glFrontFace(b.mirrored ? GL_CW : GL_CCW);
     glDrawElementsInstanced(GL_TRIANGLES, b.range.count, GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(uintptr_t(b.range.first) * sizeof(uint32_t)), GLsizei(b.count));
@@ -434,14 +455,17 @@ void SceneRenderer::draw(int width, int height) {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  glUseProgram(meshProgram_);
-  glUniformMatrix4fv(mu_.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
-  glUniform3fv(mu_.lightDir, 1, glm::value_ptr(lightDir_));
-  glUniform3fv(mu_.lightColor, 1, glm::value_ptr(lightColor_));
-  glUniform3fv(mu_.ambient, 1, glm::value_ptr(ambient_));
-  glUniform3fv(mu_.cameraPos, 1, glm::value_ptr(cameraPos_));
-  glUniform4fv(mu_.fog, 1, glm::value_ptr(fog_));
-  glUniform3fv(mu_.fogColor, 1, glm::value_ptr(fogColor_));
+  for (int k = 0; k < kShadings; ++k) {
+    const MeshUniforms& u = mu_[k];
+    glUseProgram(meshPrograms_[k]);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glUniform3fv(u.lightDir, 1, glm::value_ptr(lightDir_));
+    glUniform3fv(u.lightColor, 1, glm::value_ptr(lightColor_));
+    glUniform3fv(u.ambient, 1, glm::value_ptr(ambient_));
+    glUniform3fv(u.cameraPos, 1, glm::value_ptr(cameraPos_));
+    glUniform4fv(u.fog, 1, glm::value_ptr(fog_));
+    glUniform3fv(u.fogColor, 1, glm::value_ptr(fogColor_));
+  }
   if (!instances_.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     if (instances_.size() > instanceCapacity_) {
@@ -464,7 +488,6 @@ void SceneRenderer::draw(int width, int height) {
     glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glUseProgram(meshProgram_);
   }
 
   glEnable(GL_BLEND);

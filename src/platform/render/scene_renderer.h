@@ -40,7 +40,9 @@ class SceneRenderer {
     GLint first = 0;  // first index
     GLsizei count = 0;
   };
-  enum class Shading : int { Lit = 0, Unlit = 1, Soul = 2 };
+  // Shiny is lit with a highlight; each shading has its own program.
+  enum class Shading : int { Lit = 0, Unlit = 1, Soul = 2, Shiny = 3 };
+  static constexpr int kShadings = 4;
   struct Item {
     glm::mat4 model;
     glm::mat3 normal;
@@ -52,6 +54,7 @@ class SceneRenderer {
     float specular = 0;
     float depth = 0;  // along the view, for sorting the translucent ones
     float radius = 1;  // bounding sphere of the unit mesh; < 0 is never culled
+    int primitive = -1;  // the unit mesh drawn, when it is one
     bool mirrored = false;
   };
   struct Road {
@@ -89,20 +92,22 @@ class SceneRenderer {
   void batch(const std::vector<Item>& items, std::vector<Batch>& batches);
   void drawBatches(const std::vector<Batch>& batches);
   GLuint makeVao(GLuint vbo, GLuint ibo) const;
-  // Drops the items wholly outside the view.
-  void cull(std::vector<Item>& items) const;
+  // Drops the items wholly outside the view or too small to cover a pixel, and
+  // gives the small ones the coarse meshes.
+  void cull(std::vector<Item>& items, int height) const;
 
-  GLuint meshProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  GLuint meshPrograms_[kShadings] = {}, skyProgram_ = 0, particleProgram_ = 0;
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
   GLuint instanceVbo_ = 0;
   size_t instanceCapacity_ = 0;
   size_t particleCapacity_ = 0;  // quads the GPU buffers hold
   Range primitives_[8];
+  Range coarsePrimitives_[8];  // the same with fewer triangles, for small ones
 
   struct MeshUniforms {
-    GLint viewProj, mode, lightDir, lightColor, ambient, cameraPos, fog, fogColor;
-  } mu_{};
+    GLint viewProj, lightDir, lightColor, ambient, cameraPos, fog, fogColor;
+  } mu_[kShadings]{};
   struct SkyUniforms {
     GLint invViewProj, top, horizon;
   } su_{};

@@ -79,7 +79,8 @@ namespace shaders {
   "}\n"
 
 // One draw call per mesh and shading; each instance brings its own transform and
-// material colours.
+// material colours. The program is compiled once per shading (SHADING: 0 lit, 1 unlit,
+// 2 soul, 3 lit with a highlight), so no pixel pays for a branch it does not take.
 const char* const kMeshVertex = LIFESPAN_FOG_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -94,30 +95,40 @@ layout(location = 9) in vec4 iColor;
 layout(location = 10) in vec4 iEmission;  // a: specular strength
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
+#if SHADING >= 2
 out vec3 vWorld;
+#endif
+#if SHADING != 1
 out vec3 vNormal;
+#endif
 out vec4 vColor;
 out vec4 vEmission;
 out float vFog;
 void main() {
   vec4 w = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
+#if SHADING >= 2
   vWorld = w.xyz;
+#endif
   vFog = fogFactor(length(uCameraPos - w.xyz));
+#if SHADING != 1
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+#endif
   vColor = iColor;
   vEmission = iEmission;
   gl_Position = uViewProj * w;
 }
 )";
 
-// uMode: 0 lit, 1 unlit, 2 soul (translucent, glowing at the silhouette).
 const char* const kMeshFragment = R"(
+#if SHADING >= 2
 in vec3 vWorld;
+#endif
+#if SHADING != 1
 in vec3 vNormal;
+#endif
 in vec4 vColor;
 in vec4 vEmission;
 in float vFog;
-uniform int uMode;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -127,23 +138,22 @@ layout(location = 0) out vec4 fragColor;
 void main() {
   vec3 c = vColor.rgb;
   float a = vColor.a;
-  if (uMode != 1) {
-    vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    if (uMode == 2) {
-      vec3 v = normalize(uCameraPos - vWorld);
-      float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
-      c = c * (0.55 + 0.45 * diffuse) + vec3(rim * 0.9);
-      a = clamp(a + rim * 0.5, 0.0, 1.0);
-    } else {
-      c = c * (uAmbient + uLightColor * diffuse);
-      // Only smooth materials pay for a highlight.
-      if (vEmission.a > 0.0) {
-        vec3 v = normalize(uCameraPos - vWorld);
-        c += uLightColor * pow(max(dot(n, normalize(v - uLightDir)), 0.0), 24.0) * vEmission.a;
-      }
-    }
-  }
+#if SHADING != 1
+  vec3 n = normalize(vNormal);
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+#if SHADING == 2
+  vec3 v = normalize(uCameraPos - vWorld);
+  float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
+  c = c * (0.55 + 0.45 * diffuse) + vec3(rim * 0.9);
+  a = clamp(a + rim * 0.5, 0.0, 1.0);
+#else
+  c = c * (uAmbient + uLightColor * diffuse);
+#if SHADING == 3
+  vec3 v = normalize(uCameraPos - vWorld);
+  c += uLightColor * pow(max(dot(n, normalize(v - uLightDir)), 0.0), 24.0) * vEmission.a;
+#endif
+#endif
+#endif
   c += vEmission.rgb;
   fragColor = vec4(mix(uFogColor, c, vFog), a);
 }
