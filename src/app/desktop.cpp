@@ -334,6 +334,13 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     message = "--script: cannot open " + o.script;
     return DesktopEnd::Failed;
   }
+  // Mesa's software rasteriser starts a thread per core, and at a phone-sized frame
+  // handing its few tiles out to them costs more CPU than it saves (a run frame at
+  // 540x960: 6 ms of CPU with one thread, 9 with two, 11 with fifteen, all well inside
+  // the frame). So it gets one thread per ~600k pixels of the window it opens with.
+  // Hardware drivers ignore the setting, and a count the user has set stays.
+  const long pixels = long(std::max(o.width, 1)) * long(std::max(o.height, 1));
+  setenv("LP_NUM_THREADS", std::to_string(std::clamp<long>((pixels + 599999) / 600000, 1, 8)).c_str(), 0);
   Window w;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     message = sdlError();

@@ -74,7 +74,9 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
     meshPrograms_[k] = compileProgram(target, "mesh", define + shaders::kMeshVertex, define + shaders::kMeshFragment, error);
     if (!meshPrograms_[k]) return false;
   }
-  skyProgram_ = compileProgram(target, "sky", shaders::kSkyVertex, shaders::kSkyFragment, error);
+  std::string grid = "const int kColumns = " + std::to_string(shaders::kSkyColumns) +
+                     ";\nconst int kRows = " + std::to_string(shaders::kSkyRows) + ";\n";
+  skyProgram_ = compileProgram(target, "sky", grid + shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!skyProgram_) return false;
   particleProgram_ = compileProgram(target, "particle", shaders::kParticleVertex, shaders::kParticleFragment, error);
   if (!particleProgram_) return false;
@@ -451,6 +453,21 @@ void SceneRenderer::draw(int width, int height) {
   glClear(haveCamera_ && haveSky_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!haveCamera_) return;
 
+  if (haveSky_) {
+    // First, over every pixel: a copy per pixel with no depth test is cheaper than
+    // testing each pixel behind the meshes, and it spares the colour clear.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram_);
+    glm::mat4 inv = glm::inverse(viewProj_);
+    glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
+    glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
+  }
+
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
@@ -477,18 +494,6 @@ void SceneRenderer::draw(int width, int height) {
   }
   glDisable(GL_BLEND);
   drawBatches(opaqueBatches_);
-
-  if (haveSky_) {
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(skyProgram_);
-    glm::mat4 inv = glm::inverse(viewProj_);
-    glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
-    glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  }
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

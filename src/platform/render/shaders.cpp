@@ -81,6 +81,10 @@ namespace shaders {
 // One draw call per mesh and shading; each instance brings its own transform and
 // material colours. The program is compiled once per shading (SHADING: 0 lit, 1 unlit,
 // 2 soul, 3 lit with a highlight), so no pixel pays for a branch it does not take.
+// Diffuse light and fog are worked out per vertex: with one directional light they are
+// exact on flat faces and indistinguishable on the rounded primitives, and it leaves
+// the pixels of lit and unlit meshes nothing but a copy. Only the highlight and the
+// soul's rim, which change within a face, are worked out per pixel.
 const char* const kMeshVertex = LIFESPAN_FOG_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -95,94 +99,112 @@ layout(location = 9) in vec4 iColor;
 layout(location = 10) in vec4 iEmission;  // a: specular strength
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
 #if SHADING >= 2
-out vec3 vWorld;
-#endif
-#if SHADING != 1
 out vec3 vNormal;
+out vec3 vView;  // soul: towards the camera; highlight: the half vector, both unnormalised
 #endif
-out vec4 vColor;
-out vec4 vEmission;
+out vec4 vColor;  // lit colour; fog included except for the soul, whose rim comes first
+#if SHADING == 2
 out float vFog;
+#endif
+#if SHADING == 3
+out float vSpecular;  // the highlight's strength, faded by the fog
+#endif
 void main() {
   vec4 w = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
-#if SHADING >= 2
-  vWorld = w.xyz;
-#endif
-  vFog = fogFactor(length(uCameraPos - w.xyz));
+  vec3 toCamera = uCameraPos - w.xyz;
+  float fog = fogFactor(length(toCamera));
 #if SHADING != 1
-  vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  float diffuse = max(dot(n, -uLightDir), 0.0);
 #endif
-  vColor = iColor;
-  vEmission = iEmission;
+#if SHADING == 2
+  vNormal = n;
+  vView = toCamera;
+#elif SHADING == 3
+  vNormal = n;
+  vView = normalize(toCamera) - uLightDir;
+#endif
+#if SHADING == 2
+  vColor = vec4(iColor.rgb * (0.55 + 0.45 * diffuse) + iEmission.rgb, iColor.a);
+  vFog = fog;
+#else
+  vec3 c = iColor.rgb;
+#if SHADING != 1
+  c *= uAmbient + uLightColor * diffuse;
+#endif
+  vColor = vec4(mix(uFogColor, c + iEmission.rgb, fog), iColor.a);
+#endif
+#if SHADING == 3
+  vSpecular = iEmission.a * fog;
+#endif
   gl_Position = uViewProj * w;
 }
 )";
 
 const char* const kMeshFragment = R"(
 #if SHADING >= 2
-in vec3 vWorld;
-#endif
-#if SHADING != 1
 in vec3 vNormal;
+in vec3 vView;
 #endif
 in vec4 vColor;
-in vec4 vEmission;
+#if SHADING == 2
 in float vFog;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
+#endif
+#if SHADING == 3
+in float vSpecular;
+uniform vec3 uLightColor;
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec3 c = vColor.rgb;
-  float a = vColor.a;
-#if SHADING != 1
-  vec3 n = normalize(vNormal);
-  float diffuse = max(dot(n, -uLightDir), 0.0);
 #if SHADING == 2
-  vec3 v = normalize(uCameraPos - vWorld);
-  float rim = pow(1.0 - max(dot(n, v), 0.0), 2.0);
-  c = c * (0.55 + 0.45 * diffuse) + vec3(rim * 0.9);
-  a = clamp(a + rim * 0.5, 0.0, 1.0);
+  vec3 n = normalize(vNormal);
+  float edge = 1.0 - max(dot(n, normalize(vView)), 0.0);
+  float rim = edge * edge;
+  fragColor = vec4(mix(uFogColor, vColor.rgb + vec3(rim * 0.9), vFog), clamp(vColor.a + rim * 0.5, 0.0, 1.0));
+#elif SHADING == 3
+  float s = max(dot(normalize(vNormal), normalize(vView)), 0.0);
+  // s^24 by squaring: far cheaper than pow() on a software rasteriser.
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
+  fragColor = vec4(vColor.rgb + uLightColor * (vSpecular * s16 * s8), vColor.a);
 #else
-  c = c * (uAmbient + uLightColor * diffuse);
-#if SHADING == 3
-  vec3 v = normalize(uCameraPos - vWorld);
-  c += uLightColor * pow(max(dot(n, normalize(v - uLightDir)), 0.0), 24.0) * vEmission.a;
+  fragColor = vColor;
 #endif
-#endif
-#endif
-  c += vEmission.rgb;
-  fragColor = vec4(mix(uFogColor, c, vFog), a);
 }
 )";
 
-// One triangle covering the screen; the colour follows the view ray's height.
+// A grid of cells covering the screen, made from gl_VertexID alone; the colour follows
+// the view ray's height and is worked out at the grid's corners, which a few dozen
+// rows make indistinguishable from per pixel, at the cost of a copy per pixel. The
+// grid's size, kColumns and kRows, comes before this text.
 const char* const kSkyVertex = R"(
 uniform mat4 uInvViewProj;
-out vec3 vRay;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec3 vColor;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
+  // Two triangles per cell: (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+  int dx = (corner == 1 || corner == 2 || corner == 4) ? 1 : 0;
+  int dy = (corner == 2 || corner == 4 || corner == 5) ? 1 : 0;
+  vec2 p = vec2(float(cell % kColumns + dx) / float(kColumns), float(cell / kColumns + dy) / float(kRows)) * 2.0 - 1.0;
   vec4 far = uInvViewProj * vec4(p, 1.0, 1.0);
   vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
-  vRay = far.xyz / far.w - near.xyz / near.w;
-  // On the far plane: drawn after the meshes, it shades only what they left empty.
+  float y = normalize(far.xyz / far.w - near.xyz / near.w).y;
+  vColor = mix(uHorizon, uTop, smoothstep(-0.03, 0.22, y));
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec3 vRay;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
+in vec3 vColor;
 layout(location = 0) out vec4 fragColor;
-void main() {
-  float y = normalize(vRay).y;
-  float t = smoothstep(-0.03, 0.22, y);
-  fragColor = vec4(mix(uHorizon, uTop, t), 1.0);
-}
+void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
 const char* const kParticleVertex = LIFESPAN_FOG_GLSL R"(

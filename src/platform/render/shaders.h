@@ -21,6 +21,8 @@ GLuint compileProgram(GlslTarget target, const char* name, std::string_view vert
 namespace shaders {
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
+// The sky grid's cells; it is drawn as kSkyColumns * kSkyRows * 6 vertices.
+inline constexpr int kSkyColumns = 4, kSkyRows = 32;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kParticleVertex;
