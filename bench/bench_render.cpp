@@ -65,13 +65,15 @@ Run run(const std::vector<std::string>& args, const std::string& input) {
 }
 
 // "frame stats: N frames at WxH, mean CPU per frame: step A ms, scene walk B ms, draw
-// submission C ms, present D ms; first frame E ms after launch"
-bool parseStats(const std::string& out, double v[6]) {
+// submission C ms, present D ms; first frame E ms after launch; after the first W
+// frames, F allocated (G heap allocations)"
+constexpr int kStats = 8;
+bool parseStats(const std::string& out, double v[kStats]) {
   static const std::regex re(
-      R"(frame stats: (\d+) frames at \d+x\d+, mean CPU per frame: step ([\d.]+) ms, scene walk ([\d.]+) ms, draw submission ([\d.]+) ms, present ([\d.]+) ms; first frame ([\d.]+) ms)");
+      R"(frame stats: (\d+) frames at \d+x\d+, mean CPU per frame: step ([\d.]+) ms, scene walk ([\d.]+) ms, draw submission ([\d.]+) ms, present ([\d.]+) ms; first frame ([\d.]+) ms after launch; after the first \d+ frames, (\d+) allocated \((\d+) heap allocations\))");
   std::smatch m;
   if (!std::regex_search(out, m, re)) return false;
-  for (int i = 0; i < 6; ++i) v[i] = std::stod(m[i + 1]);
+  for (int i = 0; i < kStats; ++i) v[i] = std::stod(m[i + 1]);
   return true;
 }
 
@@ -88,7 +90,7 @@ void BM_RenderedRunFrame(benchmark::State& state) {
   std::string script = "{\"do\":\"frames\",\"n\":10}\n{\"do\":\"frames\",\"n\":1,\"press\":true}\n";
   for (int i = 0; i < frames / 20; ++i)
     script += std::string("{\"do\":\"frames\",\"n\":20,\"drag\":") + (i % 2 ? "0.02" : "-0.02") + "}\n";
-  double v[6] = {};
+  double v[kStats] = {};
   double cpu = 0;
   for (auto _ : state) {
     Run r = run({"--script", "-", "--dt", "0.0166667", "--frame-stats"}, script);
@@ -105,6 +107,9 @@ void BM_RenderedRunFrame(benchmark::State& state) {
   state.counters["present_ms"] = v[4];
   state.counters["walk+submit_ms"] = v[2] + v[3];
   state.counters["process_cpu_ms_per_frame"] = cpu;
+  // Frames after the warm-up that allocated at all: only those with events in them.
+  state.counters["frames_allocating"] = v[6];
+  state.counters["allocations"] = v[7];
 }
 BENCHMARK(BM_RenderedRunFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -112,7 +117,7 @@ BENCHMARK(BM_RenderedRunFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->
 void BM_StartupToFirstFrame(benchmark::State& state) {
   if (!haveDisplay(state)) return;
   fs::path shot = fs::temp_directory_path() / ("lifespan-bench-shot-" + std::to_string(getpid()) + ".png");
-  double v[6] = {};
+  double v[kStats] = {};
   for (auto _ : state) {
     Run r = run({"--screenshot", shot.string(), "--frames", "1", "--frame-stats"}, "");
     if (r.status != 0 || !parseStats(r.out, v)) {

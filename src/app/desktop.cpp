@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/driver.h"
+#include "platform/core/heap_count.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
 #include "platform/haptics/controller_haptics.h"
@@ -65,6 +66,12 @@ struct FrameTotals {
   int64_t frames = 0;
   double step = 0, collect = 0, submit = 0, present = 0;
   double firstFrame = -1;
+  // Heap allocations of the game's step and the rendering once the first frames
+  // (loading, caches, buffers growing) are behind: a frame in which nothing happens
+  // allocates nothing, so only frames with events (a contact, a run ending) count.
+  static constexpr int64_t kWarmUpFrames = 60;
+  uint64_t laterAllocations = 0;
+  int64_t laterFramesAllocating = 0;
 };
 
 class FrontEnd {
@@ -438,9 +445,14 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     float dt = fixed ? o.fixedDt : std::clamp(float(std::chrono::duration<double>(now - last).count()), 0.0f, kMaxFrameTime);
     last = now;
 
+    const uint64_t allocationsBefore = heap::allocations();
     rt.step(dt);
     Clock::time_point stepped = Clock::now();
     renderer->render(rt, fe.width(), fe.height());
+    if (uint64_t n = heap::allocations() - allocationsBefore; n > 0 && totals.frames >= FrameTotals::kWarmUpFrames) {
+      totals.laterAllocations += n;
+      ++totals.laterFramesAllocating;
+    }
     ++totals.frames;
     totals.step += millis(stepped - now);
     totals.collect += renderer->timings().collect;
@@ -490,9 +502,11 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     double n = double(totals.frames);
     std::printf(
         "frame stats: %lld frames at %dx%d, mean CPU per frame: step %.3f ms, scene walk %.3f ms, draw submission "
-        "%.3f ms, present %.3f ms; first frame %.1f ms after launch\n",
+        "%.3f ms, present %.3f ms; first frame %.1f ms after launch; after the first %lld frames, %lld allocated "
+        "(%llu heap allocations)\n",
         static_cast<long long>(totals.frames), fe.width(), fe.height(), totals.step / n, totals.collect / n,
-        totals.submit / n, totals.present / n, totals.firstFrame);
+        totals.submit / n, totals.present / n, totals.firstFrame, static_cast<long long>(FrameTotals::kWarmUpFrames),
+        static_cast<long long>(totals.laterFramesAllocating), static_cast<unsigned long long>(totals.laterAllocations));
     std::fflush(stdout);
   }
   return DesktopEnd::Closed;

@@ -130,7 +130,7 @@ class Child {
     return -1;
   }
 
- private:
+  // The next line the program writes, or "" when none comes in time.
   std::string readLine(int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
@@ -150,6 +150,7 @@ class Child {
     }
   }
 
+ private:
   pid_t pid_ = -1;
   int in_ = -1, out_ = -1;
   std::string buffer_;
@@ -282,6 +283,17 @@ TEST_F(WindowTest, TheTitleScreenShowsTheRoadTheRunnerAndTheTitle) {
     EXPECT_GT(white, 1500) << "no title text";
     EXPECT_GT(other, white) << "a white block, not text";
   }
+}
+
+TEST_F(WindowTest, SteadyFramesAllocateNothing) {
+  // The title screen animates (the runner's idle pose, the prompt) but nothing happens.
+  Child game({LIFESPAN_BINARY, "--screenshot", (dir_ / "idle.png").string(), "--frames", "150", "--frame-stats",
+              "--data-dir", (dir_ / "data").string()},
+             env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  const std::string stats = game.readLine(60000);
+  ASSERT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
+  EXPECT_NE(stats.find("after the first 60 frames, 0 allocated (0 heap allocations)"), std::string::npos) << stats;
 }
 
 TEST_F(WindowTest, TheScreensAreDrawnAsLaidOut) {
