@@ -11,6 +11,8 @@ import random
 import re
 from pathlib import Path
 
+import shop_content
+
 ROOT = Path(__file__).resolve().parent.parent
 ROAD_HALF_WIDTH = 3.0
 MAX_OFFSET = 2.4          # the runner's sideways limit
@@ -395,6 +397,7 @@ def main():
         ] + ui["objects"],
     }
     wire(scene)
+    shop_content.add(scene)
     text = collapse(json.dumps(scene, indent=1)) + "\n"
     (ROOT / "assets/scenes/game.json").write_text(text)
     print(f"wrote assets/scenes/game.json: {n} levels")

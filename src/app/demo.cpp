@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/autoplay.h"
@@ -31,14 +32,18 @@ const char* stateName(GameManager* gm) {
   }
 }
 
-void printWarnings() {
+// Each distinct warning or error once: diagnostics that repeat at every scene start
+// would bury what the demo shows.
+void printWarnings(std::set<std::string>& seen) {
   for (const LogLine& l : Log::take())
-    if (l.level != LogLevel::Info) std::printf("  %s: %s\n", logLevelName(l.level), l.text.c_str());
+    if (l.level != LogLevel::Info && seen.insert(l.text).second)
+      std::printf("  %s: %s\n", logLevelName(l.level), l.text.c_str());
 }
 }  // namespace
 
 void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
   std::unique_ptr<Autopilot> pilot;
+  std::set<std::string> seenWarnings;
   int64_t sceneFrame = 0, endedAt = -1;
   double runStart = 0;
   int levels = 0, won = 0;
@@ -76,7 +81,7 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
                       ? (", " + std::to_string(int(pilot->progress() * 100)) + "% of the road").c_str()
                       : "");
     }
-    printWarnings();
+    printWarnings(seenWarnings);
     if (endedAt >= 0 && sceneFrame - endedAt == kWaitAfterRun) {
       // Next level after a win, the same one after a loss: both reload the scene.
       rt.reloadActiveScene();

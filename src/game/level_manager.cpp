@@ -6,6 +6,7 @@
 #include "game/model_selector.h"
 #include "game/player_controlleur.h"
 #include "platform/input/input.h"
+#include "platform/ui/ui_events.h"
 #include "platform/kits/analytics.h"
 #include "platform/path/spline_path.h"
 #include "platform/store/key_value_store.h"
@@ -118,8 +119,12 @@ void LevelManager::bind(ClassBuilder<LevelManager>& b) {
 // ---- StartGameOnTouch
 
 void StartGameOnTouch::update() {
-  if (gameObject().activeInHierarchy() && readyToStart && runtime().system<Input>().pointerPressed())
-    GameControlleur::Instance()->StartGame();
+  Input& in = runtime().system<Input>();
+  if (!gameObject().activeInHierarchy() || !readyToStart || !in.pointerPressed()) return;
+  // A press on a control (the shop button, or the close button that brings this
+  // screen back) is that control's.
+  if (const UiEvents* ui = runtime().findSystem<UiEvents>(); ui && ui->pressLandedOnControl()) return;
+  GameControlleur::Instance()->StartGame();
 }
 
 void StartGameOnTouch::bind(ClassBuilder<StartGameOnTouch>& b) { b.field("readyToStart", &StartGameOnTouch::readyToStart); }

@@ -136,7 +136,7 @@ TEST_F(CliTest, HeadlessDemoReportsFramesAndASummary) {
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_GE(lines.size(), 5u) << r.out;
   EXPECT_EQ(lines[0].rfind("scene Game (build index 0), 120 frames", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind("frame 1: time 0.017 s, level 1, waiting for a tap", 0), 0u) << lines[1];
+  EXPECT_NE(r.out.find("\nframe 1: time 0.017 s, level 1, waiting for a tap"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("frame 30: tap, the run of level 1 starts"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("frame 120: time 2.000 s, level 1, running"), std::string::npos) << r.out;
   EXPECT_EQ(lines.back(), "done: 120 frames, 2.000 s simulated, 0 of 0 runs won, next level 1, store " +

@@ -30,14 +30,7 @@ Color rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1};
 // a starting balance of 50.
 class ShopTest : public testing::RuntimeTest {
  protected:
-  ShopTest() : haptics(rt.system<Haptics>().emplaceBackend<RecordingHaptics>()) {
-    rt.setDataDir(dir());
-    EventLog::take();
-  }
-  ~ShopTest() override { std::filesystem::remove_all(dir()); }
-  std::filesystem::path dir() const {
-    return std::filesystem::temp_directory_path() / ("lifespan-shop-" + std::to_string(getpid()));
-  }
+  ShopTest() : haptics(rt.system<Haptics>().emplaceBackend<RecordingHaptics>()) { EventLog::take(); }
   // Loads the shop scene and runs its first frame (every start).
   void open() {
     auto r = loadSceneFromFile(rt, testing::fixture("shop/shop.json"));

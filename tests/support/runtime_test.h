@@ -23,8 +23,18 @@ class RuntimeTest : public ::testing::Test {
   RuntimeTest() {
     Log::setEcho(false);
     Log::clear();
+    // Files the game writes (the shop's selections) go to a directory of the test's own.
+    char tmpl[] = "/tmp/lifespan-test-XXXXXX";
+    if (const char* d = mkdtemp(tmpl)) {
+      dataDir = d;
+      rt.setDataDir(dataDir);
+    }
   }
-  ~RuntimeTest() override { Log::clear(); }
+  ~RuntimeTest() override {
+    Log::clear();
+    std::error_code ec;
+    if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
+  }
 
   void frames(int n, float dt = 1.0f / 60.0f) {
     for (int i = 0; i < n; ++i) rt.step(dt);
@@ -37,6 +47,7 @@ class RuntimeTest : public ::testing::Test {
   }
 
   Runtime rt;
+  std::filesystem::path dataDir;
 };
 
 }  // namespace lifespan::testing

@@ -128,7 +128,11 @@ bool UiEvents::pressAt(Vec2 point) {
 
 void UiEvents::beginFrame() {
   Input& in = rt_.system<Input>();
-  if (in.pointerPressed()) pressAt(in.pointerPosition());
+  pressLandedOnControl_ = false;
+  if (!in.pointerPressed()) return;
+  Button* b = buttonAt(in.pointerPosition());
+  pressLandedOnControl_ = b != nullptr;
+  if (b) b->Press();
 }
 
 }  // namespace lifespan

@@ -25,6 +25,9 @@ class UiEvents : public System {
   bool isOverUi(Vec2 screenPoint) const { return raycast(screenPoint) != nullptr; }
   // Presses whatever is under the point; true when a button was pressed.
   bool pressAt(Vec2 screenPoint);
+  // True in a frame whose pointer press landed on a button, pressable or not, as
+  // things stood before the press; the game leaves such a press to the control.
+  bool pressLandedOnControl() const { return pressLandedOnControl_; }
 
   void beginFrame() override;
 
@@ -36,6 +39,7 @@ class UiEvents : public System {
  private:
   Runtime& rt_;
   std::vector<Ref<Canvas>> canvases_;  // enabled ones, in the order they were enabled
+  bool pressLandedOnControl_ = false;
 };
 
 }  // namespace lifespan
