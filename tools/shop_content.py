@@ -150,8 +150,8 @@ def screen():
                 label("Title", "Shop", 96, (0, 0.925), (1, 0.985)),
                 obj("Counter", components=[rect((0, 0.88), (1, 0.925)), comp("Text", text="", fontSize=56),
                                            comp("ShopProgressTracker")]),
-                obj("Close", position=[-40, -40, 0], components=[
-                    rect((1, 1), (1, 1), (120, 120), pivot=(1, 1)), comp("Image", color="#e2574c"),
+                obj("Close", position=[40, -40, 0], components=[  # the coins show top right
+                    rect((0, 1), (0, 1), (120, 120), pivot=(0, 1)), comp("Image", color="#e2574c"),
                     # Back to the start screen, where the next tap starts the run.
                     comp("Button", onClick=[
                         {"target": f"{SCREEN}/Close", "component": "BUTTON_CloseShop", "method": "Action"},

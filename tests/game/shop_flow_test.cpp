@@ -31,7 +31,7 @@ class ShopFlowTest : public GameSceneTest {
     return nullptr;
   }
   // On a 1080x1920 screen, in pixels with y up.
-  static constexpr Vec2 kShopButton{150, 1820}, kClose{980, 1820};
+  static constexpr Vec2 kShopButton{150, 1820}, kClose{100, 1820};
 };
 
 TEST_F(ShopFlowTest, TheShopOpensFromTheStartScreenAndLeavesTheRunForLater) {
