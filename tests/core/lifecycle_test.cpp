@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/keep_alive.h"
+#include "support/assert_handler.h"
 #include "support/runtime_test.h"
 
 namespace lifespan {
@@ -84,6 +85,24 @@ TEST_F(LifecycleTest, HandlesReadEmptyOnceDestroyed) {
   GameObject& again = rt.createObject("B");
   EXPECT_FALSE(ro);
   EXPECT_TRUE(Ref<GameObject>(&again));
+}
+
+// Every runtime numbers its slots from the start, so without the runtime's serial in
+// the handle a kept handle would name whatever the next runtime put in that slot.
+TEST(HandleTest, AHandleFromAnEarlierRuntimeReadsEmptyInTheNext) {
+  Ref<TestProbe> kept;
+  {
+    Runtime first;
+    kept = Ref<TestProbe>(first.createObject("A").addComponent<TestProbe>());
+    ASSERT_TRUE(kept);
+  }
+  Runtime second;
+  Ref<TestProbe> now(second.createObject("B").addComponent<TestProbe>());
+  ASSERT_EQ(now.id().index, kept.id().index);
+  ASSERT_EQ(now.id().generation, kept.id().generation);
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(kept.get(), nullptr);
+  EXPECT_THROW(kept->Ping(), testing::AssertFailure) << "dereferencing an empty handle asserts";
 }
 
 TEST_F(LifecycleTest, DestroyImmediateRunsHooksAtOnce) {

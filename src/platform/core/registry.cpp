@@ -72,8 +72,8 @@ Registry& Registry::instance() {
 
 ClassInfo& Registry::add(std::string name, std::type_index type) {
   if (auto it = byName_.find(name); it != byName_.end()) {
-    std::fprintf(stderr, "fatal: component class %s registered twice\n", name.c_str());
-    std::abort();
+    std::fprintf(stderr, "component class %s registered twice\n", name.c_str());
+    assertFailed("unique class names", __FILE__, __LINE__, "a component class was registered twice");
   }
   auto info = std::make_unique<ClassInfo>();
   info->name = name;
@@ -221,7 +221,7 @@ std::string resolveObjectReference(const Json& j, const FieldContext& ctx, GameO
     if (auto s = j.find("slot"); s != j.end()) {
       if (!s->is_array() || s->size() != 2 || !(*s)[0].is_number_unsigned() || !(*s)[1].is_number_unsigned())
         return "\"slot\" must be [index, generation]";
-      SlotId id{(*s)[0].get<uint32_t>(), (*s)[1].get<uint32_t>()};
+      SlotId id{(*s)[0].get<uint32_t>(), (*s)[1].get<uint32_t>(), rt->serial()};
       out = dynamic_cast<GameObject*>(rt->resolve(id));
       return out ? std::string() : "the referenced object no longer exists";
     }

@@ -507,8 +507,8 @@ bool registerComponentClass(const char* name, const char* base) {
   // Scene files keep the class under "type" and the enabled flag under "enabled".
   for (auto& f : info.fields)
     if (f.name == "type" || f.name == "enabled") {
-      std::fprintf(stderr, "fatal: %s.%s: field name reserved by scene files\n", name, f.name.c_str());
-      std::abort();
+      std::fprintf(stderr, "%s.%s: field name reserved by scene files\n", name, f.name.c_str());
+      assertFailed("no reserved field names", __FILE__, __LINE__, "a field takes a name reserved by scene files");
     }
   return true;
 }

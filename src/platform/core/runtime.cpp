@@ -14,6 +14,7 @@ namespace lifespan {
 
 namespace {
 Runtime* g_current = nullptr;
+uint32_t g_lastSerial = 0;
 // Physics catch-up is capped so a long stall cannot snowball into ever longer frames.
 constexpr int kMaxFixedStepsPerFrame = 8;
 }  // namespace
@@ -24,11 +25,10 @@ double routineRealtime() { return Runtime::current().time().unscaledTime; }
 }  // namespace detail
 
 Runtime::Runtime() {
-  if (g_current) {
-    std::fprintf(stderr, "fatal: a second runtime was created while one exists\n");
-    std::abort();
-  }
+  LIFESPAN_ASSERT(!g_current, "a second runtime was created while one exists");
   g_current = this;
+  if (++g_lastSerial == 0) ++g_lastSerial;
+  serial_ = g_lastSerial;
   slots_.push_back({});  // index 0 is never used, so a zeroed handle is always empty
   store_ = std::make_unique<MemoryStore>(MemoryStore::Scratch{});
   dataDir_ = ".";
@@ -51,10 +51,7 @@ Runtime::~Runtime() {
 }
 
 Runtime& Runtime::current() {
-  if (!g_current) {
-    std::fprintf(stderr, "fatal: no runtime exists\n");
-    std::abort();
-  }
+  LIFESPAN_ASSERT(g_current, "no runtime exists");
   return *g_current;
 }
 
@@ -105,7 +102,7 @@ void Runtime::bindSlot(Object& o) {
     slots_.push_back({});
   }
   slots_[index].object = &o;
-  o.slot_ = {index, slots_[index].generation};
+  o.slot_ = {index, slots_[index].generation, serial_};
 }
 
 void Runtime::releaseSlot(Object& o) {

@@ -181,10 +181,11 @@ class Runtime {
   RoutineId startRoutine(Component& owner, Routine routine);
   void stopRoutines(const Component& owner, RoutineId id, bool all);
   Object* resolve(SlotId id) const {
-    if (id.index >= slots_.size()) return nullptr;
+    if (id.runtime != serial_ || id.index >= slots_.size()) return nullptr;
     const Slot& s = slots_[id.index];
     return s.generation == id.generation ? s.object : nullptr;
   }
+  uint32_t serial() const { return serial_; }
   bool inBatch() const { return batchDepth_ > 0; }
   size_t componentCount() const { return componentCountLive_; }
 
@@ -239,6 +240,8 @@ class Runtime {
   bool buildScene(const std::filesystem::path& file, const std::string& name, int buildIndex);
   void compact();
 
+  // Distinct for every runtime of the process, so handles cannot outlive theirs.
+  uint32_t serial_;
   Time time_;
   Random random_;
   std::unique_ptr<KeyValueStore> store_;
