@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/store/sqlite_store.h"
 #include "platform/store/text_files.h"
 

@@ -11,6 +11,7 @@
 #include "game/level_manager.h"
 #include "game/model_selector.h"
 #include "game/player_controlleur.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/input/input.h"
 #include "platform/path/spline_follower.h"

@@ -21,6 +21,7 @@
 #include "app/driver.h"
 #include "platform/core/heap_count.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/haptics/controller_haptics.h"
 #include "platform/input/input.h"

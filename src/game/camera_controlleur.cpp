@@ -5,10 +5,11 @@
 #include "game/game_controlleur.h"
 #include "game/player_controlleur.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/fx/feedback_player.h"
 #include "platform/graphics/mesh_renderer.h"
-#include "platform/path/spline_path.h"
 #include "platform/path/spline_follower.h"
+#include "platform/path/spline_path.h"
 #include "platform/tween/tween.h"
 
 namespace lifespan {
@@ -53,7 +54,7 @@ void CameraControlleur::bind(ClassBuilder<CameraControlleur>& b) {
       .field("durationZoom", &CameraControlleur::durationZoom)
       .field("durationDelay", &CameraControlleur::durationDelay)
       .field("camera", &CameraControlleur::camera)
-      .property("finalCameraGoal", [](const CameraControlleur& c) { return c.finalCameraGoal(); })
+      .property("finalCameraGoal", &CameraControlleur::finalCameraGoal)
       .op("FinalCameraMovement", &CameraControlleur::FinalCameraMovement);
 }
 

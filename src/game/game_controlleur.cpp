@@ -8,6 +8,7 @@
 #include "game/theme_manager.h"
 #include "game/time_counter.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/fx/feedback_player.h"
 
 namespace lifespan {

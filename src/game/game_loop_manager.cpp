@@ -1,4 +1,5 @@
 #include "game/game_loop_manager.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 

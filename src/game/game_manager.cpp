@@ -2,6 +2,7 @@
 
 #include "game/level_manager.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/kits/analytics.h"
 #include "settings/vibration_manager.h"
@@ -85,15 +86,15 @@ void GameManager::TriggerGameEnded() { OnGameEnded().raise(); }
 
 void GameManager::bind(ClassBuilder<GameManager>& b) {
   b.field("CurrentGameState", &GameManager::CurrentGameState)
-      .property("InGame", [](const GameManager& g) { return g.InGame(); })
-      .property("CurrentScore", [](const GameManager& g) { return g.CurrentScore(); },
-                [](GameManager& g, int s) { g.setCurrentScore(s); })
+      .property("InGame", &GameManager::InGame)
+      .property("CurrentScore", &GameManager::CurrentScore,
+                &GameManager::setCurrentScore)
       .op("StartSession", &GameManager::StartSession)
       .op("LevelSuccess", &GameManager::LevelSuccess)
       .op("GameOver", &GameManager::GameOver)
       .op("Revive", &GameManager::Revive)
-      .op("Retry", [](GameManager& g) { g.Retry(); })
-      .op("AddScore", [](GameManager& g, int i) { g.AddScore(i); });
+      .op("Retry", &GameManager::Retry)
+      .op("AddScore", &GameManager::AddScore);
 }
 
 LIFESPAN_COMPONENT(GameManager)

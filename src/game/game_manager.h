@@ -3,7 +3,7 @@
 // listen to, the screens of each turning point, the end-of-run haptics and the
 // progression analytics.
 #include "platform/core/event.h"
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

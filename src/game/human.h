@@ -2,7 +2,7 @@
 // Who the runner is: a family, a gender and an age, stored between launches.
 #include <cstdint>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

@@ -2,6 +2,7 @@
 
 #include "game/player_controlleur.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/fx/animator.h"
 #include "platform/store/key_value_store.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/human.h"
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

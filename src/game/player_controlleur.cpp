@@ -7,14 +7,15 @@
 #include "game/model_selector.h"
 #include "game/time_counter.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/fx/animator.h"
 #include "platform/fx/feedback_player.h"
 #include "platform/fx/particle_system.h"
 #include "platform/input/input.h"
 #include "platform/path/spline_follower.h"
 #include "platform/path/spline_path.h"
-#include "platform/physics/collision.h"
 #include "platform/physics/colliders.h"
+#include "platform/physics/collision.h"
 #include "platform/physics/rigidbody.h"
 
 namespace lifespan {
@@ -223,9 +224,9 @@ void PlayerControlleur::bind(ClassBuilder<PlayerControlleur>& b) {
       .field("evolveFX", &PlayerControlleur::evolveFX)
       .field("obstaclesLoseFB", &PlayerControlleur::obstaclesLoseFB)
       .field("finishLinePlayerFB", &PlayerControlleur::finishLinePlayerFB)
-      .property("offsetX", [](const PlayerControlleur& p) { return p.offsetX(); })
-      .property("speedRotation", [](const PlayerControlleur& p) { return p.speedRotation(); })
-      .property("isMoving", [](const PlayerControlleur& p) { return p.isMoving(); })
+      .property("offsetX", &PlayerControlleur::offsetX)
+      .property("speedRotation", &PlayerControlleur::speedRotation)
+      .property("isMoving", &PlayerControlleur::isMoving)
       .property("newOffset", [](const PlayerControlleur& p) { return p.newOffset; })
       .op("StartGame", &PlayerControlleur::StartGame)
       .op("SetFollowPath", &PlayerControlleur::SetFollowPath);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {
@@ -30,11 +30,8 @@ class SceneSingleton : public Component {
 };
 
 namespace detail {
-inline std::string registeredClassName(std::type_index type) {
-  const ClassInfo* info = Registry::instance().find(type);
-  // Unregistered classes go by the name every unregistered component reports.
-  return info ? info->name : std::string("Component");
-}
+// The registered name of the class; unregistered classes go by "Component".
+std::string registeredClassName(std::type_index type);
 }  // namespace detail
 
 template <class T>

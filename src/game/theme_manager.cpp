@@ -5,6 +5,7 @@
 #include "game/model_selector.h"
 #include "game/player_controlleur.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh_renderer.h"
 
@@ -71,7 +72,7 @@ void ThemeManager::bind(ClassBuilder<ThemeManager>& b) {
       .field("useFog", &ThemeManager::useFog)
       .field("forceTheme", &ThemeManager::forceTheme)
       .field("forceThemeIndex", &ThemeManager::forceThemeIndex)
-      .property("themeIndex", [](const ThemeManager& t) { return t.themeIndex(); })
+      .property("themeIndex", &ThemeManager::themeIndex)
       .op("ApplyTheme", &ThemeManager::ApplyTheme);
 }
 

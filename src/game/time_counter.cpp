@@ -1,6 +1,7 @@
 #include "game/time_counter.h"
 
 #include "game/math_function.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {
@@ -28,10 +29,10 @@ void TimeCounter::bind(ClassBuilder<TimeCounter>& b) {
   b.field("timeText", &TimeCounter::timeText)
       .property("timePast", [](const TimeCounter& t) { return t.timePast; })
       .property(
-          "recordTime", [](const TimeCounter&) { return recordTime(); },
+          "recordTime", &TimeCounter::recordTime,
           [](TimeCounter&, bool on) { recordTime() = on; })
-      .op("StartTimer", [](TimeCounter&) { StartTimer(); })
-      .op("StopTimer", [](TimeCounter&) { StopTimer(); });
+      .op("StartTimer", &TimeCounter::StartTimer)
+      .op("StopTimer", &TimeCounter::StopTimer);
 }
 
 LIFESPAN_COMPONENT(TimeCounter)

@@ -1,6 +1,6 @@
 #pragma once
 // The run timer: shows the time of the current run on a label while recording is on.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/ui/text.h"
 
 namespace lifespan {

@@ -1,5 +1,6 @@
 #include "settings/user_config.h"
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/store/key_value_store.h"
 
@@ -78,31 +79,31 @@ void UserConfig::bind(ClassBuilder<UserConfig>& b) {
   // Read-only properties: a scene file or a copied object must never overwrite the
   // player's saved settings. Writes go through the operations.
   using U = UserConfig;
-  b.property("NoAds", [](const U&) { return NoAds(); })
-      .property("EasyMode", [](const U&) { return EasyMode(); })
-      .property("LeftHanded", [](const U&) { return LeftHanded(); })
-      .property("BatterySaver", [](const U&) { return BatterySaver(); })
-      .property("ShowControls", [](const U&) { return ShowControls(); })
-      .property("QualityLevel", [](const U&) { return QualityLevel(); })
-      .property("GamepadButtons", [](const U&) { return GamepadButtons(); })
-      .property("SoundFX", [](const U&) { return SoundFX(); })
-      .property("AmbiantSound", [](const U&) { return AmbiantSound(); })
-      .property("AutoConnectFacebook", [](const U&) { return AutoConnectFacebook(); })
-      .property("Vibration", [](const U&) { return Vibration(); })
-      .property("Notifications", [](const U&) { return Notifications(); })
-      .op("setNoAds", [](U&, bool v) { setNoAds(v); })
-      .op("setEasyMode", [](U&, bool v) { setEasyMode(v); })
-      .op("setLeftHanded", [](U&, bool v) { setLeftHanded(v); })
-      .op("setBatterySaver", [](U&, bool v) { setBatterySaver(v); })
-      .op("setShowControls", [](U&, bool v) { setShowControls(v); })
-      .op("setQualityLevel", [](U&, int v) { setQualityLevel(v); })
-      .op("SetSoundFX", [](U&, bool isON) { SetSoundFX(isON); })
-      .op("SetAmbiantSound", [](U&, bool isON) { SetAmbiantSound(isON); })
-      .op("SetFacebookAutoLogin", [](U&, bool isON) { SetFacebookAutoLogin(isON); })
-      .op("SetVibration", [](U&, bool isON) { SetVibration(isON); })
-      .op("SetNotification", [](U&, bool isON) { SetNotification(isON); })
-      .op("SetShowControls", [](U&, bool isON) { SetShowControls(isON); })
-      .op("SetGamepadButtons", [](U&, bool isON) { SetGamepadButtons(isON); });
+  b.property("NoAds", &U::NoAds)
+      .property("EasyMode", &U::EasyMode)
+      .property("LeftHanded", &U::LeftHanded)
+      .property("BatterySaver", &U::BatterySaver)
+      .property("ShowControls", &U::ShowControls)
+      .property("QualityLevel", &U::QualityLevel)
+      .property("GamepadButtons", &U::GamepadButtons)
+      .property("SoundFX", &U::SoundFX)
+      .property("AmbiantSound", &U::AmbiantSound)
+      .property("AutoConnectFacebook", &U::AutoConnectFacebook)
+      .property("Vibration", &U::Vibration)
+      .property("Notifications", &U::Notifications)
+      .op("setNoAds", &U::setNoAds)
+      .op("setEasyMode", &U::setEasyMode)
+      .op("setLeftHanded", &U::setLeftHanded)
+      .op("setBatterySaver", &U::setBatterySaver)
+      .op("setShowControls", &U::setShowControls)
+      .op("setQualityLevel", &U::setQualityLevel)
+      .op("SetSoundFX", &U::SetSoundFX)
+      .op("SetAmbiantSound", &U::SetAmbiantSound)
+      .op("SetFacebookAutoLogin", &U::SetFacebookAutoLogin)
+      .op("SetVibration", &U::SetVibration)
+      .op("SetNotification", &U::SetNotification)
+      .op("SetShowControls", &U::SetShowControls)
+      .op("SetGamepadButtons", &U::SetGamepadButtons);
 }
 
 LIFESPAN_COMPONENT(UserConfig)

@@ -5,7 +5,7 @@
 // exists for scenes that declare it and for the headless driver.
 #include <string_view>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

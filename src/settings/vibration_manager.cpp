@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/haptics/haptics.h"
 #include "settings/user_config.h"
@@ -68,19 +69,19 @@ void VibrationManager::ResetVibrations() {
 void VibrationManager::bind(ClassBuilder<VibrationManager>& b) {
   // Read-only: the snapshot is taken at start, not authored in scenes.
   using V = VibrationManager;
-  b.property("mediumAmplitudeAtStart", [](const V&) { return mediumAmplitudeAtStart(); })
-      .property("lightAmplitudeAtStart", [](const V&) { return lightAmplitudeAtStart(); })
-      .property("heavyAmplitudeAtStart", [](const V&) { return heavyAmplitudeAtStart(); })
-      .op("VibrateLight", [](V&) { VibrateLight(); })
-      .op("VibrateMedium", [](V&) { VibrateMedium(); })
-      .op("VibrateHeavy", [](V&) { VibrateHeavy(); })
-      .op("VibrateSuccess", [](V&) { VibrateSuccess(); })
-      .op("VibrateWarning", [](V&) { VibrateWarning(); })
-      .op("VibrateFailure", [](V&) { VibrateFailure(); })
-      .op("VibrateSelection", [](V&) { VibrateSelection(); })
-      .op("VibrationEnabled", [](V&) { return VibrationEnabled(); })
-      .op("HapticsSupported", [](V&) { return HapticsSupported(); })
-      .op("ResetVibrations", [](V&) { ResetVibrations(); });
+  b.property("mediumAmplitudeAtStart", &V::mediumAmplitudeAtStart)
+      .property("lightAmplitudeAtStart", &V::lightAmplitudeAtStart)
+      .property("heavyAmplitudeAtStart", &V::heavyAmplitudeAtStart)
+      .op("VibrateLight", &V::VibrateLight)
+      .op("VibrateMedium", &V::VibrateMedium)
+      .op("VibrateHeavy", &V::VibrateHeavy)
+      .op("VibrateSuccess", &V::VibrateSuccess)
+      .op("VibrateWarning", &V::VibrateWarning)
+      .op("VibrateFailure", &V::VibrateFailure)
+      .op("VibrateSelection", &V::VibrateSelection)
+      .op("VibrationEnabled", &V::VibrationEnabled)
+      .op("HapticsSupported", &V::HapticsSupported)
+      .op("ResetVibrations", &V::ResetVibrations);
 }
 
 LIFESPAN_COMPONENT(VibrationManager)

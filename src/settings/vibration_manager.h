@@ -2,7 +2,7 @@
 // The game's only door to haptics: each named feedback plays only while the player's
 // Vibration setting is on. All members are class-level; an instance in the scene is
 // needed only to snapshot the amplitudes at start, so they can be put back later.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/store/key_value_store.h"
 #include "platform/ui/text.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The player's coins: the balance lives in the store under "TotalCoinKey" and is read
 // afresh by each scene's manager, since every level reloads the scene.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/store/text_files.h"
 #include "shop/shop_manager.h"
@@ -145,7 +146,7 @@ void ItemCategory::bind(ClassBuilder<ItemCategory>& b) {
   b.field("_itemCategory", &ItemCategory::_itemCategory)
       .field("_items", &ItemCategory::_items)
       .property("CurrentlySelectedItem", [](const ItemCategory& c) { return Ref<ShopItem>(c.CurrentlySelectedItem()); })
-      .property("PathSavedItem", [](const ItemCategory& c) { return c.PathSavedItem(); })
+      .property("PathSavedItem", &ItemCategory::PathSavedItem)
       .op("Init", &ItemCategory::Init)
       .op("SelectAlreadyEquippedItem", &ItemCategory::SelectAlreadyEquippedItem)
       .op("DeletePrefs", &ItemCategory::DeletePrefs);

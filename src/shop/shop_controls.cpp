@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"

@@ -1,6 +1,7 @@
 #include "shop/shop_item.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
 #include "platform/graphics/mesh_renderer.h"
@@ -90,7 +91,7 @@ void ShopItem::bind(ClassBuilder<ShopItem>& b) {
       .field("_isUnlockByDefault", &ShopItem::_isUnlockByDefault)
       .field("_parentCategory", &ShopItem::_parentCategory)
       .property("UniqueID", [](const ShopItem& i) { return i.UniqueID(); })
-      .property("IsUnlocked", [](const ShopItem& i) { return i.IsUnlocked(); })
+      .property("IsUnlocked", &ShopItem::IsUnlocked)
       .op("Init", &ShopItem::Init)
       .op("Action", &ShopItem::Action)
       .op("TryEquip", &ShopItem::TryEquip)
@@ -114,14 +115,14 @@ void ShopItem_Color::Action() {
 void ShopItem_Color::bind(ClassBuilder<ShopItem_Color>& b) {
   b.field("_shopPreviewImage", &ShopItem_Color::_shopPreviewImage)
       .field("_color", &ShopItem_Color::_color)
-      .property("Color", [](const ShopItem_Color& i) { return i.color(); });
+      .property("Color", &ShopItem_Color::color);
 }
 
 // ---- ShopItem_Animation
 
 void ShopItem_Animation::bind(ClassBuilder<ShopItem_Animation>& b) {
   b.field("_animationName", &ShopItem_Animation::_animationName)
-      .property("AnimationName", [](const ShopItem_Animation& i) { return i.AnimationName(); });
+      .property("AnimationName", &ShopItem_Animation::AnimationName);
 }
 
 // ---- ShopItem_Spawnable
@@ -150,7 +151,7 @@ void ShopItem_Spawnable::bind(ClassBuilder<ShopItem_Spawnable>& b) {
       .field("_objectToSpawn", &ShopItem_Spawnable::_objectToSpawn)
       .field("_previewParent", &ShopItem_Spawnable::_previewParent)
       .field("_noItemImage", &ShopItem_Spawnable::_noItemImage)
-      .property("IsMystery", [](const ShopItem_Spawnable& i) { return i.IsMystery(); });
+      .property("IsMystery", &ShopItem_Spawnable::IsMystery);
 }
 
 // ---- EquipableItem

@@ -6,7 +6,7 @@
 // the treasure room and the mystery gift decide when one is unlocked.
 #include <string>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

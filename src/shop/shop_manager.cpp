@@ -5,6 +5,7 @@
 
 #include "game/extender.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/kits/analytics.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/image.h"
@@ -250,9 +251,9 @@ void ShopManager::bind(ClassBuilder<ShopManager>& b) {
       .field("_randomMovesBeforeUnlocking", &ShopManager::_randomMovesBeforeUnlocking)
       .field("_randomAnimationDuration", &ShopManager::_randomAnimationDuration)
       .field("_randomAnimationEase", &ShopManager::_randomAnimationEase)
-      .property("CanInteract", [](const ShopManager& s) { return s.CanInteract(); })
-      .property("UnlockedItems", [](const ShopManager& s) { return s.UnlockedItems(); })
-      .property("CurrentUnlockPrice", [](const ShopManager& s) { return s.CurrentUnlockPrice(); })
+      .property("CanInteract", &ShopManager::CanInteract)
+      .property("UnlockedItems", &ShopManager::UnlockedItems)
+      .property("CurrentUnlockPrice", &ShopManager::CurrentUnlockPrice)
       .property("AvailableItemCount", [](const ShopManager& s) { return int(s.AvailableItems().size()); })
       .property("CurrentCategorySelected",
                 [](const ShopManager& s) { return Ref<ItemCategory>(s.CurrentCategorySelected()); })

@@ -1,6 +1,7 @@
 #include "shop/shop_preview.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
 #include "platform/fx/animator.h"

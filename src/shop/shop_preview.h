@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "shop/shop_item.h"
 
 namespace lifespan {

@@ -1,6 +1,7 @@
 #include "ui/ui_controller.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/canvas.h"
@@ -212,8 +213,8 @@ void UIController::bind(ClassBuilder<UIController>& b) {
                 })
       .property("ltFlash", [](const UIController& c) { return c.ltFlash; })
       .property("scheduleUpdateOffset", [](const UIController& c) { return c.scheduleUpdateOffset; })
-      .property("lastBottomOffset", [](const UIController&) { return UIController::lastBottomOffset(); })
-      .property("lastBottomOffsetPIXELS", [](const UIController&) { return UIController::lastBottomOffsetPIXELS(); })
+      .property("lastBottomOffset", &UIController::lastBottomOffset)
+      .property("lastBottomOffsetPIXELS", &UIController::lastBottomOffsetPIXELS)
       .op("ShowPanel", [](UIController& c, UIPanelName n) { c.ShowPanel(n); })
       .op("ShowPanelOver", [](UIController& c, UIPanelName n) { c.ShowPanel(n, false); })
       .op("ShowPanelInstantly", [](UIController& c, UIPanelName n) { c.ShowPanelInstantly(n); })

@@ -1,5 +1,6 @@
 #include "ui/ui_panel.h"
 
+#include "platform/core/registry.h"
 #include "platform/tween/tween.h"
 #include "ui/ui_controller.h"
 
@@ -100,7 +101,7 @@ void UIPanel::bind(ClassBuilder<UIPanel>& b) {
       .field("BlurBackground", &UIPanel::BlurBackground)
       .property("ltid", [](const UIPanel& p) { return p.ltid; })
       .op("ShowInstantly", &UIPanel::ShowInstantly)
-      .op("Show", [](UIPanel& p, float d) { p.Show(d); })
+      .op("Show", &UIPanel::Show)
       .op("HideInstantly", &UIPanel::HideInstantly)
       .op("Hide", &UIPanel::Hide);
 }

@@ -2,7 +2,7 @@
 // The names screens are shown and hidden by.
 #include <cstdint>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <sstream>
 
+#include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "platform/kits/event_log.h"
 #include "platform/store/text_files.h"

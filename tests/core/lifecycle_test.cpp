@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/keep_alive.h"
+#include "platform/core/registry.h"
 #include "support/assert_handler.h"
 #include "support/runtime_test.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/registry.h"
 #include "support/runtime_test.h"
 
 namespace lifespan {

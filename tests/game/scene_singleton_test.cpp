@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/temp_scene.h"
+#include "platform/core/registry.h"
 #include "support/runtime_test.h"
 
 namespace lifespan {

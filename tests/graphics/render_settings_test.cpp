@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/driver.h"
+#include "platform/core/registry.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "support/runtime_test.h"
 

@@ -3,6 +3,7 @@
 
 #include "app/driver.h"
 #include "path/path_support.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "app/driver.h"
 #include "path/path_support.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 namespace {

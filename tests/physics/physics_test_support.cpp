@@ -1,4 +1,5 @@
 #include "physics/physics_test_support.h"
+#include "platform/core/registry.h"
 
 namespace lifespan::testing {
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/physics/collision.h"
+#include "platform/core/registry.h"
 #include "platform/physics/colliders.h"
+#include "platform/physics/collision.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "support/runtime_test.h"

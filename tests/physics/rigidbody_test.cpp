@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "physics/physics_test_support.h"
+#include "platform/core/registry.h"
 
 namespace lifespan::testing {
 namespace {

@@ -25,6 +25,7 @@
 #include <stb_image.h>
 #else
 #include <stb/stb_image.h>
+#include "platform/core/registry.h"
 #endif
 
 namespace lifespan {

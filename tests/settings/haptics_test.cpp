@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/registry.h"
 #include "platform/haptics/controller_haptics.h"
 #include "platform/kits/event_log.h"
 #include "settings/vibration_manager.h"

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/registry.h"
 #include "platform/store/memory_store.h"
 #include "platform/store/sqlite_store.h"
 #include "store/store_test_support.h"

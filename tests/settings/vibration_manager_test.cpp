@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/registry.h"
 #include "platform/haptics/haptics.h"
 #include "platform/store/key_value_store.h"
 #include "settings/user_config.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/registry.h"
 #include "platform/fx/animator.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh_renderer.h"

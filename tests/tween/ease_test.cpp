@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/core/registry.h"
 #include "platform/tween/ease.h"
 
 namespace lifespan {

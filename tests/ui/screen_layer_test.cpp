@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"

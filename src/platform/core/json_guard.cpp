@@ -1,4 +1,5 @@
 #include "platform/core/json_guard.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 

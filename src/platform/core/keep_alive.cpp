@@ -1,5 +1,6 @@
 #include "platform/core/keep_alive.h"
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

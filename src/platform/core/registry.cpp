@@ -7,6 +7,7 @@
 
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
+#include "platform/core/template_library.h"
 
 namespace lifespan {
 

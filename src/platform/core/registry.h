@@ -1,7 +1,9 @@
 #pragma once
 // The component registry: class name -> factory, fields and operations. One table
 // serves scene files, control wiring (a button names an operation) and the headless
-// driver. A class lists what it exposes once, in a static bind():
+// driver. Headers declare bind() with registry_fwd.h; only the .cpp that defines it
+// includes this file (and with it the JSON library). A class lists what it exposes
+// once, in a static bind():
 //
 //   static void bind(ClassBuilder<Runner>& b) {
 //     b.field("speed", &Runner::speed).op("StartGame", &Runner::StartGame);
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -26,65 +29,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/object.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 
-using Json = nlohmann::json;
 class TemplateLibrary;
-struct TemplateDef;
-
-// ---- enums by member name or number
-
-struct EnumMember {
-  std::string_view name;
-  int32_t value;
-};
-// Declared beside the enum (any namespace); found by argument-dependent lookup.
-#define LIFESPAN_ENUM(E, ...)                                                          \
-  [[maybe_unused]] inline std::span<const ::lifespan::EnumMember> lifespanEnumMembers(E) { \
-    static constexpr ::lifespan::EnumMember m[] = {__VA_ARGS__};                       \
-    return m;                                                                          \
-  }
-
-template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { lifespanEnumMembers(e); };
-
-template <NamedEnum E>
-std::span<const EnumMember> enumMembers() {
-  return lifespanEnumMembers(E{});
-}
-
-// The member name of v, or its number when no member has that value.
-template <NamedEnum E>
-std::string enumName(E v) {
-  for (auto& m : enumMembers<E>())
-    if (m.value == int32_t(v)) return std::string(m.name);
-  return std::to_string(int32_t(v));
-}
-
-template <NamedEnum E>
-std::optional<E> enumFromName(std::string_view name) {
-  for (auto& m : enumMembers<E>())
-    if (m.name == name) return E(m.value);
-  return std::nullopt;
-}
-
-// ---- object templates (prefabs)
-
-// A handle to an object template defined in a scene file; instance it with
-// instantiateTemplate(). Empty when no template is set.
-class ObjectTemplate {
- public:
-  ObjectTemplate() = default;
-  explicit ObjectTemplate(std::shared_ptr<const TemplateDef> def) : def_(std::move(def)) {}
-  explicit operator bool() const { return def_ != nullptr; }
-  const TemplateDef* def() const { return def_.get(); }
-  const std::string& name() const;
-
- private:
-  std::shared_ptr<const TemplateDef> def_;
-};
 
 // ---- field values
 
@@ -108,8 +57,6 @@ Json objectReferenceJson(const GameObject* o);
 Component* findComponentForRef(GameObject& o, std::string_view className,
                                const std::function<bool(Component*)>& accepts);
 
-template <class T, class = void>
-struct FieldCodec;
 
 template <>
 struct FieldCodec<bool> {
@@ -359,18 +306,80 @@ class Registry {
 };
 
 namespace detail {
+// The signature of what property() and op() are given: a member function, a plain
+// function, or a lambda. `Params` are its parameters, the object included, if any.
 template <class F>
-struct CallableTraits : CallableTraits<decltype(&F::operator())> {};
-template <class C, class R, class... A>
-struct CallableTraits<R (C::*)(A...)> {
+struct Signature : Signature<decltype(&F::operator())> {};
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
   using Result = R;
-  using Args = std::tuple<A...>;
+  using Params = std::tuple<A...>;
+  static constexpr bool member = false;
+};
+template <class R, class... A>
+struct Signature<R (*)(A...) noexcept> : Signature<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...)> {
+  using Result = R;
+  using Params = std::tuple<C&, A...>;
   static constexpr bool member = true;
 };
 template <class C, class R, class... A>
-struct CallableTraits<R (C::*)(A...) const> : CallableTraits<R (C::*)(A...)> {};
+struct Signature<R (C::*)(A...) const> {
+  using Result = R;
+  using Params = std::tuple<const C&, A...>;
+  static constexpr bool member = true;
+};
 template <class C, class R, class... A>
-struct CallableTraits<R (C::*)(A...) noexcept> : CallableTraits<R (C::*)(A...)> {};
+struct Signature<R (C::*)(A...) noexcept> : Signature<R (C::*)(A...)> {};
+template <class C, class R, class... A>
+struct Signature<R (C::*)(A...) const noexcept> : Signature<R (C::*)(A...) const> {};
+// Lambdas: their call operator's parameters, without the closure.
+template <class L, class R, class... A>
+  requires(!std::is_base_of_v<Component, L>)
+struct Signature<R (L::*)(A...) const> {
+  using Result = R;
+  using Params = std::tuple<A...>;
+  static constexpr bool member = false;
+};
+
+template <class Tuple, size_t I, class = void>
+struct ElementOrVoid {
+  using type = void;
+};
+template <class Tuple, size_t I>
+struct ElementOrVoid<Tuple, I, std::enable_if_t<(I < std::tuple_size_v<Tuple>)>> {
+  using type = std::tuple_element_t<I, Tuple>;
+};
+
+// How a callable meets class T: whether it is handed the object (a member function,
+// or a first parameter that is a T reference) and the one optional argument after it.
+template <class T, class F>
+struct Binding {
+  using Sig = Signature<std::decay_t<F>>;
+  using Params = typename Sig::Params;
+  using Result = typename Sig::Result;
+  static constexpr bool takesObject = [] {
+    if constexpr (std::tuple_size_v<Params> == 0) {
+      return false;
+    } else {
+      using First = std::tuple_element_t<0, Params>;
+      return std::is_lvalue_reference_v<First> && std::is_base_of_v<std::remove_cvref_t<First>, T>;
+    }
+  }();
+  static constexpr size_t arity = std::tuple_size_v<Params> - (takesObject ? 1 : 0);
+  static_assert(arity <= 1, "operations and setters take at most one argument besides the object");
+  using Arg = std::remove_cvref_t<typename ElementOrVoid<Params, takesObject ? 1 : 0>::type>;
+};
+
+// Calls fn on obj (when it takes the object) with args.
+template <class T, class F, class O, class... A>
+decltype(auto) callBound(const F& fn, O& obj, A&&... args) {
+  if constexpr (Binding<T, F>::takesObject)
+    return std::invoke(fn, obj, std::forward<A>(args)...);
+  else
+    return std::invoke(fn, std::forward<A>(args)...);
+}
 
 template <class R, class Fn>
 std::string callAndStore(Fn&& fn, Json& result) {
@@ -402,14 +411,18 @@ class ClassBuilder {
     return *this;
   }
 
-  // A value read through `get(const T&)` and, when given, written through `set(T&, V)`.
+  // A value read through `get` and, when given, written through `set`: member
+  // functions (`&T::percent`, `&T::setPercent`), functions or lambdas taking the
+  // object first, or class-level functions that take no object.
   template <class G, class S = std::nullptr_t>
   ClassBuilder& property(std::string name, G get, S set = nullptr) {
-    using V = std::remove_cvref_t<std::invoke_result_t<G, const T&>>;
+    using V = std::remove_cvref_t<decltype(detail::callBound<T>(get, std::declval<const T&>()))>;
     FieldInfo f;
     f.name = std::move(name);
     f.typeName = FieldCodec<V>::typeName();
-    f.get = [get](const Component& c) { return FieldCodec<V>::write(get(static_cast<const T&>(c))); };
+    f.get = [get](const Component& c) {
+      return FieldCodec<V>::write(detail::callBound<T>(get, static_cast<const T&>(c)));
+    };
     if constexpr (!std::is_same_v<S, std::nullptr_t>) {
       f.set = [set](Component& c, const Json& j, FieldContext& ctx) -> std::string {
         size_t before = ctx.deferred ? ctx.deferred->size() : 0;
@@ -428,12 +441,12 @@ class ClassBuilder {
             if (!target) return {};
             V value{};
             std::string e = FieldCodec<V>::read(j, value, later);
-            if (e.empty()) set(static_cast<T&>(*target), value);
+            if (e.empty()) detail::callBound<T>(set, static_cast<T&>(*target), value);
             return e;
           });
           return {};
         }
-        set(static_cast<T&>(c), v);
+        detail::callBound<T>(set, static_cast<T&>(c), v);
         return {};
       };
     }
@@ -441,53 +454,29 @@ class ClassBuilder {
     return *this;
   }
 
-  // An operation: a member function or a callable taking (T&) or (T&, A), with at
-  // most one argument, decoded like a field.
+  // An operation: a member function, a function or lambda taking the object first,
+  // or a class-level function; at most one argument, decoded like a field.
   template <class F>
   ClassBuilder& op(std::string name, F fn) {
-    using Traits = detail::CallableTraits<F>;
-    using R = typename Traits::Result;
-    using Args = typename Traits::Args;
+    using B = detail::Binding<T, F>;
+    using R = typename B::Result;
     OperationInfo o;
     o.name = name;
-    if constexpr (std::is_member_function_pointer_v<F>) {
-      static_assert(std::tuple_size_v<Args> <= 1, "operations take at most one argument");
-      o.arity = int(std::tuple_size_v<Args>);
-      if constexpr (std::tuple_size_v<Args> == 0) {
-        o.call = [fn](Component& c, const Json&, Json& result) {
-          return detail::callAndStore<R>([&] { return (static_cast<T&>(c).*fn)(); }, result);
-        };
+    o.arity = int(B::arity);
+    o.call = [fn, name](Component& c, const Json& arg, Json& result) -> std::string {
+      T& self = static_cast<T&>(c);
+      if constexpr (B::arity == 0) {
+        return detail::callAndStore<R>([&]() -> decltype(auto) { return detail::callBound<T>(fn, self); }, result);
       } else {
-        using A = std::remove_cvref_t<std::tuple_element_t<0, Args>>;
-        o.call = [fn, name](Component& c, const Json& arg, Json& result) -> std::string {
-          A a{};
-          FieldContext ctx;
-          ctx.runtime = &c.runtime();
-          std::string err = FieldCodec<A>::read(arg, a, ctx);
-          if (!err.empty()) return "operation " + name + ": argument: " + err;
-          return detail::callAndStore<R>([&] { return (static_cast<T&>(c).*fn)(a); }, result);
-        };
+        typename B::Arg a{};
+        FieldContext ctx;
+        ctx.runtime = &c.runtime();
+        std::string err = FieldCodec<typename B::Arg>::read(arg, a, ctx);
+        if (!err.empty()) return "operation " + name + ": argument: " + err;
+        return detail::callAndStore<R>([&]() -> decltype(auto) { return detail::callBound<T>(fn, self, a); },
+                                       result);
       }
-    } else {
-      constexpr size_t n = std::tuple_size_v<Args>;
-      static_assert(n >= 1 && n <= 2, "operation callables take (T&) or (T&, A)");
-      o.arity = int(n) - 1;
-      if constexpr (n == 1) {
-        o.call = [fn](Component& c, const Json&, Json& result) {
-          return detail::callAndStore<R>([&] { return fn(static_cast<T&>(c)); }, result);
-        };
-      } else {
-        using A = std::remove_cvref_t<std::tuple_element_t<1, Args>>;
-        o.call = [fn, name](Component& c, const Json& arg, Json& result) -> std::string {
-          A a{};
-          FieldContext ctx;
-          ctx.runtime = &c.runtime();
-          std::string err = FieldCodec<A>::read(arg, a, ctx);
-          if (!err.empty()) return "operation " + name + ": argument: " + err;
-          return detail::callAndStore<R>([&] { return fn(static_cast<T&>(c), a); }, result);
-        };
-      }
-    }
+    };
     info_.operations.push_back(std::move(o));
     return *this;
   }

@@ -1,10 +1,12 @@
 #include "platform/core/scene_file.h"
+#include "platform/core/template_library.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/json_guard.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {

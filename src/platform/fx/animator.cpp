@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {
@@ -170,9 +171,9 @@ void Animator::bind(ClassBuilder<Animator>& b) {
       .field("winLength", &Animator::winLength)
       .field("loseLength", &Animator::loseLength)
       .property("state", [](const Animator& a) { return std::string(a.state()); })
-      .property("stateTime", [](const Animator& a) { return a.stateTime(); })
+      .property("stateTime", &Animator::stateTime)
       .property("parameters", [](const Animator& a) { return AnimatorParameterMap{&a}; })
-      .property("history", [](const Animator& a) { return a.history(); })
+      .property("history", &Animator::history)
       .op("SetTrigger", [](Animator& a, const std::string& name) { a.SetTrigger(name); })
       .op("ResetTrigger", [](Animator& a, const std::string& name) { a.ResetTrigger(name); });
 }

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

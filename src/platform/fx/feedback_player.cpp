@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/kits/event_log.h"
 #include "platform/tween/tween.h"
@@ -213,8 +214,8 @@ void PositionShaker::endFrame() {
 }
 
 void PositionShaker::bind(ClassBuilder<PositionShaker>& b) {
-  b.property("shaking", [](const PositionShaker& s) { return s.shaking(); })
-      .property("offset", [](const PositionShaker& s) { return s.offset(); })
+  b.property("shaking", &PositionShaker::shaking)
+      .property("offset", &PositionShaker::offset)
       .op("Stop", &PositionShaker::stop);
 }
 
@@ -347,9 +348,9 @@ bool FeedbackPlayer::isPlaying() const { return runtime().time().time < playingU
 void FeedbackPlayer::bind(ClassBuilder<FeedbackPlayer>& b) {
   using F = FeedbackPlayer;
   b.field("feedbacks", &F::feedbacks)
-      .property("playCount", [](const F& p) { return p.playCount(); })
-      .property("lastPosition", [](const F& p) { return p.lastPosition(); })
-      .property("lastIntensity", [](const F& p) { return p.lastIntensity(); })
+      .property("playCount", &F::playCount)
+      .property("lastPosition", &F::lastPosition)
+      .property("lastIntensity", &F::lastIntensity)
       .property("isPlaying", [](const F& p) { return p.isPlaying(); })
       .op("PlayFeedbacks", [](F& p) { p.PlayFeedbacks(); })
       .op("StopFeedbacks", &F::StopFeedbacks);

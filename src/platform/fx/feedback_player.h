@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/fx/particle_system.h"
 #include "platform/haptics/haptics.h"
 

@@ -4,7 +4,7 @@
 // idle, a jumping cheer with raised arms on a win and a fall on the back on a loss.
 // The limbs are pivot objects at the shoulders and hips whose meshes hang below them;
 // the body is a pivot at the feet carrying everything else.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {
@@ -132,7 +133,7 @@ void ParticleSystem::bind(ClassBuilder<ParticleSystem>& b) {
       .field("endSizeMultiplier", &P::endSizeMultiplier)
       .field("endAlphaMultiplier", &P::endAlphaMultiplier)
       .property("isPlaying", [](const P& p) { return p.isPlaying(); })
-      .property("particleCount", [](const P& p) { return p.particleCount(); })
+      .property("particleCount", &P::particleCount)
       .op("Play", &P::Play)
       .op("Stop", &P::Stop)
       .op("Clear", &P::Clear)

@@ -12,7 +12,7 @@
 // deactivating it clears it.
 #include <span>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

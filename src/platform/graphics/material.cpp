@@ -1,6 +1,7 @@
 #include "platform/graphics/material.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 

@@ -1,5 +1,6 @@
 #include "platform/graphics/mesh_renderer.h"
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {

@@ -7,7 +7,7 @@
 // sizes them): Box 1x1x1, Sphere diameter 1, Capsule and Cylinder 2 high and 1 wide
 // along y, Cone 1 high along y, Plane 10x10 in xz facing up, Quad 1x1 in xy facing -z.
 // Road is built along the level's path by the renderer.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/graphics/material.h"
 
 namespace lifespan {

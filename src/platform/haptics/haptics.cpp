@@ -1,5 +1,6 @@
 #include "platform/haptics/haptics.h"
 
+#include "platform/core/registry.h"
 #include "platform/kits/event_log.h"
 
 namespace lifespan {

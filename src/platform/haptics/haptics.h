@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {

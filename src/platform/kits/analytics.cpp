@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/kits/event_log.h"
 
 namespace lifespan {

@@ -1,5 +1,6 @@
 #include "platform/kits/event_log.h"
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {

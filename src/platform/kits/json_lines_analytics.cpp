@@ -10,6 +10,7 @@
 
 #include "platform/core/json_guard.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 namespace {

@@ -1,6 +1,7 @@
 #include "platform/path/path_placement.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/path/spline_path.h"
 
 namespace lifespan {

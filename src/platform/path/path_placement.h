@@ -2,7 +2,7 @@
 // Places its object on a path at a percent, shifted sideways and up in the path's
 // frame and turned to face along it. Level content is laid out this way, so walls and
 // pick-ups stay on the road whatever shape the road takes.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

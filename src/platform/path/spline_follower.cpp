@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {
@@ -69,9 +70,9 @@ void SplineFollower::bind(ClassBuilder<SplineFollower>& b) {
       .field("follow", &SplineFollower::follow)
       .field("followSpeed", &SplineFollower::followSpeed)
       .property(
-          "startPosition", [](const SplineFollower& f) { return f.startPosition(); },
-          [](SplineFollower& f, double p) { f.setStartPosition(p); })
-      .property("percent", [](const SplineFollower& f) { return f.percent(); })
+          "startPosition", &SplineFollower::startPosition,
+          &SplineFollower::setStartPosition)
+      .property("percent", &SplineFollower::percent)
       .field("motionOffset", &SplineFollower::motionOffset)
       .field("motionRotationOffset", &SplineFollower::motionRotationOffset)
       .field("wrapMode", &SplineFollower::wrapMode)

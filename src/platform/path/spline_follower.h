@@ -4,7 +4,7 @@
 // posed on the path with a sideways/up offset and an extra rotation in the path's
 // frame. While `follow` is off the follower stays where it is and re-poses only when
 // its offsets or its path change, so tweens may move a stopped follower's object.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/path/spline_path.h"
 
 namespace lifespan {

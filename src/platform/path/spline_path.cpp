@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 
@@ -302,9 +303,9 @@ void SplinePath::bind(ClassBuilder<SplinePath>& b) {
   b.property(
        "points", [](const SplinePath& p) -> const std::vector<Vec3>& { return p.points(); },
        [](SplinePath& p, const std::vector<Vec3>& v) { p.setPoints(v); })
-      .property("closed", [](const SplinePath& p) { return p.closed(); }, [](SplinePath& p, bool c) { p.setClosed(c); })
-      .property("up", [](const SplinePath& p) { return p.up(); }, [](SplinePath& p, Vec3 u) { p.setUp(u); })
-      .property("length", [](const SplinePath& p) { return p.length(); })
+      .property("closed", &SplinePath::closed, &SplinePath::setClosed)
+      .property("up", [](const SplinePath& p) { return p.up(); }, &SplinePath::setUp)
+      .property("length", &SplinePath::length)
       .op("rebuild", &SplinePath::rebuild);
 }
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"

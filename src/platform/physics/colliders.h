@@ -1,7 +1,7 @@
 #pragma once
 // Collider shapes as scene data: geometry only, in world space. The physics world
 // reads these same components, so they hold no simulation state of their own.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

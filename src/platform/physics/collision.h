@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 
 namespace lifespan {
@@ -53,13 +54,13 @@ void Rigidbody::bind(ClassBuilder<Rigidbody>& b) {
       .field("useGravity", &Rigidbody::useGravity)
       .field("isKinematic", &Rigidbody::isKinematic)
       .field("freezeRotation", &Rigidbody::freezeRotation)
-      .property("velocity", [](const Rigidbody& r) { return r.velocity(); },
-                [](Rigidbody& r, Vec3 v) { r.setVelocity(v); })
-      .property("angularVelocity", [](const Rigidbody& r) { return r.angularVelocity(); },
-                [](Rigidbody& r, Vec3 w) { r.setAngularVelocity(w); })
+      .property("velocity", &Rigidbody::velocity,
+                &Rigidbody::setVelocity)
+      .property("angularVelocity", &Rigidbody::angularVelocity,
+                &Rigidbody::setAngularVelocity)
       .op("AddForce", [](Rigidbody& r, Vec3 f) { r.addForce(f, ForceMode::Force); })
       .op("AddImpulse", [](Rigidbody& r, Vec3 f) { r.addForce(f, ForceMode::Impulse); })
-      .op("WakeUp", [](Rigidbody& r) { r.wakeUp(); });
+      .op("WakeUp", &Rigidbody::wakeUp);
 }
 
 LIFESPAN_COMPONENT(Rigidbody)

@@ -3,7 +3,7 @@
 // rigid body) under simulation. Dynamic bodies are moved by the physics world, which
 // writes their pose back after each step; kinematic bodies follow their transform,
 // however the game moves it, and push dynamic bodies without being pushed.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/physics/physics_world.h"
 
 namespace lifespan {

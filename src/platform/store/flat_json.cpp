@@ -1,4 +1,5 @@
 #include "platform/store/flat_json.h"
+#include "platform/core/registry.h"
 
 #include <climits>
 #include <cmath>

@@ -3,7 +3,7 @@
 // numbers are kept stable so files that store the number stay valid.
 #include <cstdint>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

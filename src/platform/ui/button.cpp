@@ -1,6 +1,7 @@
 #include "platform/ui/button.h"
 
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/ui_events.h"
@@ -9,7 +10,7 @@ namespace lifespan {
 
 Json FieldCodec<WiredCall>::write(const WiredCall& c) {
   Json j = {{"target", FieldCodec<Ref<GameObject>>::write(c.target)}, {"component", c.component}, {"method", c.method}};
-  if (!c.arg.is_null()) j["arg"] = c.arg;
+  if (c.arg) j["arg"] = *c.arg;
   return j;
 }
 
@@ -27,8 +28,8 @@ std::string FieldCodec<WiredCall>::read(const Json& j, WiredCall& c, FieldContex
   const OperationInfo* op = info->operation(c.method);
   if (!op) return "component '" + c.component + "' has no operation '" + c.method + "'";
   auto arg = j.find("arg");
-  c.arg = arg == j.end() ? Json(nullptr) : *arg;
-  if (op->arity == 0 && !c.arg.is_null()) return "operation '" + c.method + "' takes no argument";
+  c.arg = arg == j.end() || arg->is_null() ? nullptr : std::make_shared<const Json>(*arg);
+  if (op->arity == 0 && c.arg) return "operation '" + c.method + "' takes no argument";
   auto target = j.find("target");
   if (target == j.end()) return "a wired call needs \"target\": \"Path/To/Object\"";
   return FieldCodec<Ref<GameObject>>::read(*target, c.target, ctx);
@@ -50,7 +51,7 @@ void invokeWiredCalls(const std::vector<WiredCall>& calls, const std::string& fr
       continue;
     }
     Json result;
-    std::string err = op->call(*c, call.arg, result);
+    std::string err = op->call(*c, call.arg ? *call.arg : Json(nullptr), result);
     if (!err.empty()) Log::error(from + ": " + err);
   }
 }
@@ -85,7 +86,7 @@ void Button::bind(ClassBuilder<Button>& b) {
       .field("normalColor", &Button::normalColor)
       .field("pressedColor", &Button::pressedColor)
       .field("disabledColor", &Button::disabledColor)
-      .op("Press", [](Button& btn) { return btn.Press(); });
+      .op("Press", &Button::Press);
 }
 
 LIFESPAN_COMPONENT(Button)

@@ -2,10 +2,11 @@
 // A pressable control. Its presses call the operations wired to it in the scene file:
 //   {"type": "Button", "onClick": [{"target": "Canvas", "component": "UIController",
 //                                   "method": "ShowPanel", "arg": "SHOP"}]}
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 
@@ -15,7 +16,7 @@ struct WiredCall {
   Ref<GameObject> target;
   std::string component;
   std::string method;
-  Json arg;  // null when the operation takes none
+  std::shared_ptr<const Json> arg;  // null when the operation takes none
 };
 
 template <>

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/registry.h"
 #include "platform/ui/ui_events.h"
 
 namespace lifespan {
@@ -31,7 +32,7 @@ void Canvas::onDisable() { runtime().system<UiEvents>().removeCanvas(*this); }
 Rect Canvas::pixelRect() const { return {0, 0, float(Screen::width()), float(Screen::height())}; }
 
 void Canvas::bind(ClassBuilder<Canvas>& b) {
-  b.field("sortingOrder", &Canvas::sortingOrder).property("scaleFactor", [](const Canvas& c) { return c.scaleFactor(); });
+  b.field("sortingOrder", &Canvas::sortingOrder).property("scaleFactor", &Canvas::scaleFactor);
 }
 
 void CanvasScaler::bind(ClassBuilder<CanvasScaler>& b) {

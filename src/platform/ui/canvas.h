@@ -1,7 +1,7 @@
 #pragma once
 // The root of a screen: a canvas covering the whole screen, scaled so that layouts
 // made for a reference resolution fit any screen.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/ui/rect_transform.h"
 
 namespace lifespan {

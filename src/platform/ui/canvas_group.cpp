@@ -1,4 +1,5 @@
 #include "platform/ui/canvas_group.h"
+#include "platform/core/registry.h"
 
 #include <algorithm>
 #include <cmath>

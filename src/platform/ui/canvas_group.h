@@ -1,7 +1,7 @@
 #pragma once
 // A fade group: the opacity of an element and everything below it, and whether that
 // part of the screen takes input.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/tween/tween.h"
 
 namespace lifespan {

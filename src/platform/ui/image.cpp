@@ -1,4 +1,5 @@
 #include "platform/ui/image.h"
+#include "platform/core/registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@ void Image::bind(ClassBuilder<Image>& b) {
       .field("sprite", &Image::sprite)
       .field("imageType", &Image::type)
       .field("fillMethod", &Image::fillMethod)
-      .property("fillAmount", [](const Image& i) { return i.fillAmount; }, [](Image& i, float f) { i.setFillAmount(f); })
+      .property("fillAmount", [](const Image& i) { return i.fillAmount; }, &Image::setFillAmount)
       .field("preserveAspect", &Image::preserveAspect)
       .field("raycastTarget", &Image::raycastTarget);
 }

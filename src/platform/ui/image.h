@@ -2,7 +2,7 @@
 // A coloured (optionally textured) rectangle; filled images show only a fraction.
 #include <string>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/tween/tween.h"
 
 namespace lifespan {

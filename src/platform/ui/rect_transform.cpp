@@ -1,5 +1,6 @@
 #include "platform/ui/rect_transform.h"
 
+#include "platform/core/registry.h"
 #include "platform/ui/canvas.h"
 
 namespace lifespan {
@@ -77,8 +78,8 @@ void RectTransform::bind(ClassBuilder<RectTransform>& b) {
       .field("anchorMax", &RectTransform::anchorMax)
       .field("pivot", &RectTransform::pivot)
       .field("sizeDelta", &RectTransform::sizeDelta)
-      .property("anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
-                [](RectTransform& r, Vec2 p) { r.setAnchoredPosition(p); });
+      .property("anchoredPosition", &RectTransform::anchoredPosition,
+                &RectTransform::setAnchoredPosition);
 }
 
 LIFESPAN_COMPONENT(RectTransform)

@@ -3,7 +3,7 @@
 // a pivot and a size. The element's offset from its anchors (anchoredPosition) is its
 // transform's local x and y, so move tweens on the transform move it on screen; its
 // local scale scales it about the pivot.
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/ui/screen.h"
 
 namespace lifespan {

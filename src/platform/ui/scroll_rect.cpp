@@ -1,4 +1,5 @@
 #include "platform/ui/scroll_rect.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 

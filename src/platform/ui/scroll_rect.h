@@ -1,7 +1,7 @@
 #pragma once
 // A scrolling list. Disabling the component freezes scrolling (a shaking item
 // disables its list until the shake ends).
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 #include "platform/ui/rect_transform.h"
 
 namespace lifespan {

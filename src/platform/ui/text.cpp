@@ -1,4 +1,5 @@
 #include "platform/ui/text.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 

@@ -3,7 +3,7 @@
 // screen layer, which reads these fields.
 #include <string>
 
-#include "platform/core/registry.h"
+#include "platform/core/registry_fwd.h"
 
 namespace lifespan {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"

@@ -1,4 +1,5 @@
 #include "platform/ui/wired_on_enable.h"
+#include "platform/core/registry.h"
 
 namespace lifespan {
 
