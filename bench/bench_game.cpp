@@ -1,6 +1,7 @@
 // Costs of the game scene: one frame of a run, and reloading the level.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "game/game_controlleur.h"
@@ -16,7 +17,7 @@ constexpr float kDt = 1.0f / 60;
 
 void loadGame(Runtime& rt) {
   rt.setSceneList({{"Game", std::filesystem::path(LIFESPAN_ASSETS_DIR) / "scenes/game.json"}});
-  rt.loadScene(0);
+  if (!rt.loadScene(0)) std::abort();  // the benchmark has nothing to measure without it
   rt.flushPendingLoad();
 }
 
@@ -38,7 +39,7 @@ void BM_FrameOfARun(benchmark::State& state) {
     rt.step(kDt);
     if (GameManager::Instance()->CurrentGameState != GameState::IN_GAME) {
       state.PauseTiming();
-      rt.reloadActiveScene();
+      (void)rt.reloadActiveScene();
       rt.flushPendingLoad();
       start();
       state.ResumeTiming();
@@ -54,7 +55,7 @@ void BM_LevelReload(benchmark::State& state) {
   loadGame(rt);
   rt.step(kDt);
   for (auto _ : state) {
-    rt.reloadActiveScene();
+    (void)rt.reloadActiveScene();
     rt.flushPendingLoad();
     rt.step(kDt);
   }

@@ -142,7 +142,7 @@ int autoplay(Runtime& rt, int levels, float dt, std::ostream& out) {
     if (!o.won) ++lost;
     // The way on after a run reloads the scene: the next level after a win, the same
     // one after a loss.
-    rt.reloadActiveScene();
+    (void)rt.reloadActiveScene();  // a failure is logged; the bot plays on in this scene
     rt.flushPendingLoad();
   }
   return lost;

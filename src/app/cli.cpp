@@ -91,7 +91,7 @@ std::string loadStartScene(Runtime& rt, const Options& o) {
   size_t logged = Log::lines().size();
   int64_t before = rt.scenesLoaded();
   if (!o.scene.empty() && rt.sceneIndexByName(o.scene) >= 0) {
-    rt.loadScene(o.scene);
+    (void)rt.loadScene(o.scene);  // checked below by the count of scenes loaded
     rt.flushPendingLoad();
   } else if (!o.scene.empty()) {
     if (fs::path(o.scene).extension() != ".json") {
@@ -100,11 +100,11 @@ std::string loadStartScene(Runtime& rt, const Options& o) {
       return "--scene: unknown scene '" + o.scene + "' (listed: " + (known.empty() ? "none" : known) +
              "; a scene file must end in .json)";
     }
-    rt.loadSceneFile(o.scene, true);
+    (void)rt.loadSceneFile(o.scene, true);
   } else {
     if (!listError.empty()) return listError;
     if (rt.sceneList().empty()) return listFile.string() + ": the scene list is empty";
-    rt.loadScene(0);
+    (void)rt.loadScene(0);
     rt.flushPendingLoad();
   }
   if (rt.scenesLoaded() == before) return newestError(logged);

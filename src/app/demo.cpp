@@ -84,7 +84,7 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
     printWarnings(seenWarnings);
     if (endedAt >= 0 && sceneFrame - endedAt == kWaitAfterRun) {
       // Next level after a win, the same one after a loss: both reload the scene.
-      rt.reloadActiveScene();
+      (void)rt.reloadActiveScene();  // a failure is logged; the demo plays on
       pilot.reset();
       endedAt = -1;
       sceneFrame = 0;

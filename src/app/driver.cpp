@@ -303,7 +303,7 @@ std::string doLoad(Runtime& rt, float, const Json& cmd, Json& out) {
   }
   size_t logged = Log::lines().size();
   int64_t loaded = rt.scenesLoaded();
-  rt.loadScene(index);
+  (void)rt.loadScene(index);  // the answer is read from the count of scenes loaded
   rt.flushPendingLoad();
   if (rt.scenesLoaded() == loaded) {
     // The engine logs why; the newest error of this load is the reason.

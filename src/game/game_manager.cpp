@@ -74,7 +74,7 @@ void GameManager::GameOver() {
 
 void GameManager::Retry() {
   runtime().time().timeScale = 1;
-  runtime().reloadActiveScene();
+  (void)runtime().reloadActiveScene();  // a failure is logged; the level stays
 }
 
 void GameManager::AddScore(int i) {

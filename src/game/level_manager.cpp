@@ -83,14 +83,15 @@ void LevelManager::LevelUp() {
   Attribution::SendEvent("af_Progress_LevelSuccess", {{"af_levelIndex", std::to_string(completed)}});
 }
 
-void LevelManager::LoadNextLevel() { runtime().reloadActiveScene(); }
+// A failed load is logged by the runtime and the current scene plays on.
+void LevelManager::LoadNextLevel() { (void)runtime().reloadActiveScene(); }
 
 void LevelManager::SkipLevel() {
   LevelUp();
   LoadNextLevel();
 }
 
-void LevelManager::LoadLevelByName(const std::string& levelName) { runtime().loadScene(levelName); }
+void LevelManager::LoadLevelByName(const std::string& levelName) { (void)runtime().loadScene(levelName); }
 
 void LevelManager::ClearPlayerPref() {
   runtime().store().deleteKey(Key_CurrentLevel);
@@ -175,7 +176,7 @@ void LevelNumberText::bind(ClassBuilder<LevelNumberText>& b) {
 
 void RestartScene::update() {
   Input& in = runtime().system<Input>();
-  if (!restartkeyCode.empty() && in.keyDown(restartkeyCode)) runtime().reloadActiveScene();
+  if (!restartkeyCode.empty() && in.keyDown(restartkeyCode)) (void)runtime().reloadActiveScene();
   if (!skipkeyCode.empty() && in.keyDown(skipkeyCode)) {
     if (ModelSelector* m = modelSelector.get()) m->GrowUpHuman();
     LevelManager* levels = LevelManager::Instance();

@@ -130,7 +130,8 @@ void ItemCategory::Select(ShopItem* selectedItem) {
     std::string text;
     for (const auto& [category, id] : saved.entries()) text += DictionaryToJson(category, id).toJson();
     // Replaced in one step, so a crash leaves the old selection or the new one.
-    runtime().files().writeAtomic(memberName(), text);
+    // A failed write is logged and the selection stays as it is in memory.
+    (void)runtime().files().writeAtomic(memberName(), text);
   }
   shop->UpdateShop();
 }

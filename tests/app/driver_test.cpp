@@ -69,7 +69,7 @@ std::string fixturesDir() { return LIFESPAN_TEST_FIXTURES; }
 
 void loadProbeScene(Runtime& rt) {
   rt.setSceneList({{"Probe", testing::fixture("driver/probe.json")}, {"Broken", testing::fixture("driver/broken.json")}});
-  rt.loadScene(0);
+  ASSERT_TRUE(rt.loadScene(0));
   rt.flushPendingLoad();
   ASSERT_EQ(rt.scenesLoaded(), 1) << (Log::lines().empty() ? "" : Log::lines().back().text);
 }
@@ -87,7 +87,7 @@ class DriverTest : public testing::RuntimeTest {
     char tmpl[] = "/tmp/lifespan-driver-XXXXXX";
     dir = mkdtemp(tmpl);
     rt.setDataDir(dir);
-    rt.files().writeAtomic("HAT", "{\"hat\":2}");
+    EXPECT_TRUE(rt.files().writeAtomic("HAT", "{\"hat\":2}"));
     loadProbeScene(rt);
     Log::clear();
   }

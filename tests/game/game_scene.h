@@ -33,7 +33,7 @@ class GameSceneTest : public RuntimeTest {
     ASSERT_EQ(rt.activeScene().name, "Game");
   }
   void reload() {
-    rt.reloadActiveScene();
+    ASSERT_TRUE(rt.reloadActiveScene());
     rt.flushPendingLoad();
   }
   void press() {

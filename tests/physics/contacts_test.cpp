@@ -196,7 +196,9 @@ TEST_F(ContactsTest, HandlerMayLoadASceneMidDelivery) {
   loadCourse();
   Runtime& r = rt;
   auto load = [&r](ContactRecorder&, const std::string& kind, GameObject&) {
-    if (kind == "triggerEnter") r.loadSceneFile(fixture("physics/empty.json"), true);
+    if (kind == "triggerEnter") {
+      EXPECT_TRUE(r.loadSceneFile(fixture("physics/empty.json"), true));
+    }
   };
   component<ContactRecorder>("Runner").react = load;
   component<ContactRecorder>("Finish").react = load;
@@ -218,7 +220,7 @@ TEST_F(ContactsTest, SceneLoadEmptiesTheWorldButKeepsSurvivors) {
   frames(2);
   EXPECT_EQ(world().stats().colliders, 5);
   EXPECT_EQ(world().stats().bodies, 1);
-  rt.loadSceneFile(fixture("physics/empty.json"));
+  ASSERT_TRUE(rt.loadSceneFile(fixture("physics/empty.json")));
   frames(1);
   EXPECT_EQ(world().stats().colliders, 1);
   EXPECT_EQ(world().stats().bodies, 0);

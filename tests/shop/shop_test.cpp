@@ -41,7 +41,7 @@ class ShopTest : public testing::RuntimeTest {
   }
   void reopen() {
     rt.setSceneList({{"Shop", testing::fixture("shop/shop.json")}});
-    rt.loadScene(0);
+    ASSERT_TRUE(rt.loadScene(0));
     rt.flushPendingLoad();
     frames(1);
     haptics.clear();
@@ -183,8 +183,8 @@ TEST_F(ShopTest, AFirstRunSavesEachDefaultInItsCategoryFile) {
 
 TEST_F(ShopTest, TheSavedSelectionComesBackAndAStaleOneFallsBackToTheDefault) {
   own("Hats/Crown");
-  rt.files().writeAtomic("HAT", R"({"ShopCategoryItem":1,"SavedItemID":"Crown"}{"ShopCategoryItem":3,"SavedItemID":"Cap"})");
-  rt.files().writeAtomic("COLOR", R"({"ShopCategoryItem":3,"SavedItemID":"Purple"})");
+  ASSERT_TRUE(rt.files().writeAtomic("HAT", R"({"ShopCategoryItem":1,"SavedItemID":"Crown"}{"ShopCategoryItem":3,"SavedItemID":"Cap"})"));
+  ASSERT_TRUE(rt.files().writeAtomic("COLOR", R"({"ShopCategoryItem":3,"SavedItemID":"Purple"})"));
   open();
   EXPECT_EQ(category("Hats").CurrentlySelectedItem(), &item("Hats/Crown"));
   ASSERT_NE(hatOnHead(), nullptr);
@@ -195,7 +195,7 @@ TEST_F(ShopTest, TheSavedSelectionComesBackAndAStaleOneFallsBackToTheDefault) {
   // Read alone, a stale id changes nothing and announces nothing.
   int updates = 0;
   Connection c = ShopManager::OnShopUpdateEvent().subscribe([&] { ++updates; });
-  rt.files().writeAtomic("COLOR", R"({"ShopCategoryItem":3,"SavedItemID":"Purple"})");  // Init saved White over it
+  ASSERT_TRUE(rt.files().writeAtomic("COLOR", R"({"ShopCategoryItem":3,"SavedItemID":"Purple"})"));  // Init saved White over it
   category("Colours").SelectAlreadyEquippedItem();
   EXPECT_EQ(updates, 0);
   EXPECT_EQ(category("Colours").CurrentlySelectedItem(), &item("Colours/White"));

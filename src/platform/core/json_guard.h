@@ -17,7 +17,7 @@ constexpr int kMaxJsonDepth = 64;
 int jsonNestingDepth(std::string_view text, int limit = kMaxJsonDepth);
 
 // Parses `text`; on failure returns nullopt and sets `error` to a short message.
-std::optional<nlohmann::json> parseJsonSafely(std::string_view text, std::string& error,
+[[nodiscard]] std::optional<nlohmann::json> parseJsonSafely(std::string_view text, std::string& error,
                                               int maxDepth = kMaxJsonDepth);
 
 // dump() that never throws: invalid UTF-8 is replaced.

@@ -52,7 +52,7 @@ struct FieldContext {
 
 // Finds the object a reference names: null, "Root/Child", "./Child" (below the local
 // root), {"ref": path} or {"slot": [index, generation]}. Returns an error text or "".
-std::string resolveObjectReference(const Json& j, const FieldContext& ctx, GameObject*& out);
+[[nodiscard]] std::string resolveObjectReference(const Json& j, const FieldContext& ctx, GameObject*& out);
 Json objectReferenceJson(const GameObject* o);
 Component* findComponentForRef(GameObject& o, std::string_view className,
                                const std::function<bool(Component*)>& accepts);

@@ -151,14 +151,14 @@ class Runtime {
   const std::vector<SceneEntry>& sceneList() const { return scenes_; }
   int sceneIndexByName(std::string_view name) const;
   // Queues a load for the end of the frame. False (with an error logged) when unknown.
-  bool loadScene(int buildIndex);
-  bool loadScene(std::string_view name);
+  [[nodiscard]] bool loadScene(int buildIndex);
+  [[nodiscard]] bool loadScene(std::string_view name);
   // Loads a scene file that is not in the list (tests, --scene FILE), at the end of
   // the frame, or now with immediate=true. False with an error when it fails.
-  bool loadSceneFile(const std::filesystem::path& file, bool immediate = false);
+  [[nodiscard]] bool loadSceneFile(const std::filesystem::path& file, bool immediate = false);
   // Loads the active scene again (by build index, or from its file when it is not in
   // the list), at the end of the frame.
-  bool reloadActiveScene();
+  [[nodiscard]] bool reloadActiveScene();
   // Performs a queued load at once (used before the first frame).
   void flushPendingLoad();
   const ActiveScene& activeScene() const { return activeScene_; }

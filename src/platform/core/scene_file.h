@@ -35,11 +35,11 @@ struct SceneLoadResult {
 
 // Builds the objects of a scene file into the runtime; on any error nothing is left
 // behind and the result names the file, the object and the field.
-SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file);
-SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label);
+[[nodiscard]] SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file);
+[[nodiscard]] SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label);
 
 // Instances a template under `parent`; nullptr (with the error logged) on failure.
-GameObject* instantiateTemplate(Runtime& rt, const ObjectTemplate& tmpl, Transform* parent = nullptr);
+[[nodiscard]] GameObject* instantiateTemplate(Runtime& rt, const ObjectTemplate& tmpl, Transform* parent = nullptr);
 // Copy of an object subtree, including every registered field.
 GameObject* cloneObject(Runtime& rt, const GameObject& original, Transform* parent = nullptr);
 // The object subtree as a scene-file object definition.
@@ -47,7 +47,7 @@ Json serializeObject(const GameObject& o);
 
 // Reads the scene list: {"scenes": [{"name": "Game", "file": "game.json"}, ...]}; the
 // position in the list is the build index. Files are relative to the list's folder.
-bool readSceneList(const std::filesystem::path& file, std::vector<struct SceneEntry>& out, std::string& error);
+[[nodiscard]] bool readSceneList(const std::filesystem::path& file, std::vector<struct SceneEntry>& out, std::string& error);
 
 // The template library of the scene most recently loaded.
 const TemplateLibrary& activeTemplates(Runtime& rt);

@@ -30,7 +30,7 @@ class JsonLinesAnalytics final : public GameAnalyticsBackend, public Attribution
   // One write() per line, so lines of a crashed run never merge with later ones. A
   // failure is logged once (until a write succeeds again) and the event is dropped.
   void append(const nlohmann::json& record);
-  bool open();
+  [[nodiscard]] bool open();
   void fail(const char* action, int err);
 
   std::filesystem::path file_;

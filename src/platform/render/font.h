@@ -46,7 +46,7 @@ class Font {
   static constexpr int kMaxPixelSize = 256;
 
   // Reads the font file; false with a reason when it is missing or not a font.
-  bool load(const std::filesystem::path& file, std::string& error);
+  [[nodiscard]] bool load(const std::filesystem::path& file, std::string& error);
   bool loaded() const { return !data_.empty(); }
 
   // The atlas of that size (clamped to 4..kMaxPixelSize), baked on first use. `fresh`

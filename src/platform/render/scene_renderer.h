@@ -26,7 +26,7 @@ struct ClassInfo;
 
 class SceneRenderer {
  public:
-  bool init(GlslTarget target, std::string& error);
+  [[nodiscard]] bool init(GlslTarget target, std::string& error);
   ~SceneRenderer();
 
   // Walks the scene and builds this frame's lists; canvases found on the way are

@@ -9,7 +9,7 @@ namespace lifespan {
 
 // Reads the current framebuffer (width x height) and writes it as an RGB PNG, top row
 // first. False with the reason when reading or writing fails.
-bool saveFramebufferPng(const std::filesystem::path& file, int width, int height, std::string& error);
+[[nodiscard]] bool saveFramebufferPng(const std::filesystem::path& file, int width, int height, std::string& error);
 
 // Writes tightly packed RGB rows, top row first.
 bool writePng(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgb,

@@ -25,7 +25,7 @@ struct ClassInfo;
 class UiRenderer {
  public:
   // A missing font is logged and leaves text undrawn; only GL failures fail here.
-  bool init(GlslTarget target, std::string& error);
+  [[nodiscard]] bool init(GlslTarget target, std::string& error);
   ~UiRenderer();
 
   // Sorts `canvases` (found by the scene pass) and draws them.

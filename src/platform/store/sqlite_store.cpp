@@ -358,7 +358,7 @@ void SqliteStore::save() {
   if (!dirty_) return;
   if (!run(syncFull_, "switching to synchronous=FULL")) return;
   bool saved = run(saveMark_, "saving");
-  run(syncNormal_, "switching back to synchronous=NORMAL");
+  (void)run(syncNormal_, "switching back to synchronous=NORMAL");  // logged; the save stands
   if (saved) dirty_ = false;
 }
 

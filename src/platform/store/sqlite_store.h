@@ -55,9 +55,9 @@ class SqliteStore final : public KeyValueStore {
 
  private:
   SqliteStore(sqlite3* db, std::filesystem::path file);
-  bool prepareAll(std::string& error);
+  [[nodiscard]] bool prepareAll(std::string& error);
   // Runs a cached statement that returns no rows; true on success, failures logged.
-  bool run(sqlite3_stmt* statement, std::string_view what);
+  [[nodiscard]] bool run(sqlite3_stmt* statement, std::string_view what);
   void noteFailure(std::string_view what, int rc);
   void noteSuccess();
   void checkpointIfWalHuge();

@@ -22,14 +22,14 @@ class TextFiles {
   // True when a regular file of that name exists.
   bool exists(std::string_view name) const;
   // The whole file, or nullopt when it is missing (silently) or unreadable (logged).
-  std::optional<std::string> readAll(std::string_view name) const;
+  [[nodiscard]] std::optional<std::string> readAll(std::string_view name) const;
   // Deletes the file: true when one was removed, false when there was none or on error
   // (logged).
   bool remove(std::string_view name) const;
   // Replaces the file with text: a temporary in the same directory, fsynced, renamed
   // over the target, then the directory fsynced. Creates the root when missing.
   // False (logged) on any error, with the old file left as it was.
-  bool writeAtomic(std::string_view name, std::string_view text) const;
+  [[nodiscard]] bool writeAtomic(std::string_view name, std::string_view text) const;
 
  private:
   // The path for name, or nullopt (logged) when the name is refused.
