@@ -42,6 +42,8 @@ struct StoreKind {
   const char* name;
   std::function<std::unique_ptr<KeyValueStore>(const fs::path&)> open;
 };
+// Test names and listings show the case, not the bytes of its function object.
+void PrintTo(const StoreKind& k, std::ostream* os) { *os << k.name; }
 
 class KeyValueStoreContract : public ::testing::TestWithParam<StoreKind> {
  protected:
