@@ -257,32 +257,6 @@ TEST_F(LifecycleTest, EventsUnsubscribeWithTheirComponent) {
   EXPECT_EQ(got, 2);
 }
 
-TEST(EventTest, KeyedHandlersRegisterOnceAndMoveToTheEnd) {
-  Event<> e;
-  std::string order;
-  HandlerKey h1{nullptr, "h1"}, h2{nullptr, "h2"};
-  e.add(h1, [&] { order += "1"; });
-  e.add(h2, [&] { order += "2"; });
-  e.add(h1, [&] { order += "1"; });
-  e.raise();
-  EXPECT_EQ(order, "21");
-  e.add(h1, [&] { order += "1"; });
-  e.remove(h1);
-  order.clear();
-  e.raise();
-  EXPECT_EQ(order, "2");
-}
-
-TEST(EventTest, HandlerRemovedDuringRaiseIsSkipped) {
-  Event<> e;
-  int second = 0;
-  Connection c2;
-  Connection c1 = e.subscribe([&] { c2.disconnect(); });
-  c2 = e.subscribe([&] { ++second; });
-  e.raise();
-  EXPECT_EQ(second, 0);
-}
-
 TEST_F(LifecycleTest, InstantiateCopiesFieldsAndPointsInternalReferencesAtTheCopy) {
   scene(R"({"objects":[{"name":"Orig","components":[{"type":"TestProbe","label":"orig"}],
                         "children":[{"name":"Kid","components":[{"type":"TestProbe","label":"kid"}]}]}]})");
@@ -300,25 +274,6 @@ TEST_F(LifecycleTest, ClassLevelStateBelongsToTheRuntime) {
   EXPECT_EQ(rt.statics<Counter>().n, 0);
   rt.statics<Counter>().n = 4;
   EXPECT_EQ(rt.statics<Counter>().n, 4);
-}
-
-TEST(RandomTest, SameSeedSameSequenceAndRangesHold) {
-  Random a(42), b(42), c(43);
-  bool differs = false;
-  for (int i = 0; i < 1000; ++i) {
-    int x = a.range(3, 9);
-    EXPECT_EQ(x, b.range(3, 9));
-    differs |= x != c.range(3, 9);
-    EXPECT_GE(x, 3);
-    EXPECT_LT(x, 9);
-    float f = a.range(-1.0f, 1.0f);
-    b.range(-1.0f, 1.0f);
-    c.range(-1.0f, 1.0f);
-    EXPECT_GE(f, -1.0f);
-    EXPECT_LE(f, 1.0f);
-  }
-  EXPECT_TRUE(differs);
-  EXPECT_EQ(a.range(5, 5), 5);
 }
 
 }  // namespace

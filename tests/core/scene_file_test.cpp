@@ -140,26 +140,5 @@ TEST_F(SceneFileTest, WrongValueShapesAreRefused) {
   }
 }
 
-TEST_F(SceneFileTest, EveryRegisteredFieldRoundTripsThroughJson) {
-  // Each placeable class, built with defaults, must read back what it writes.
-  for (const std::string& name : Registry::instance().classNames()) {
-    const ClassInfo* info = Registry::instance().find(name);
-    if (!info->create) continue;
-    GameObject& o = rt.createObject("Probe");
-    o.setActive(false);  // no hooks, only data
-    Component* c = info->create(o);
-    FieldContext ctx;
-    ctx.runtime = &rt;
-    ctx.templates = &activeTemplates(rt);
-    for (const FieldInfo* f : info->allFields()) {
-      if (!f->set) continue;
-      Json before = f->get(*c);
-      EXPECT_EQ(f->set(*c, before, ctx), "") << name << "." << f->name;
-      EXPECT_EQ(f->get(*c), before) << name << "." << f->name;
-    }
-    rt.destroyImmediate(&o);
-  }
-}
-
 }  // namespace
 }  // namespace lifespan

@@ -37,6 +37,7 @@ struct HandlerCase {
   std::vector<std::pair<char, std::string>> steps;  // '+' adds, '-' removes a handler
   std::vector<std::string> raised;
 };
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
 
 class LoopHandlerTest : public GameLoopManagerTest, public ::testing::WithParamInterface<HandlerCase> {};
 

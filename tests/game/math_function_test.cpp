@@ -108,10 +108,16 @@ std::vector<int> shuffled(const Shuffler& shuffle, uint64_t seed, int count) {
   return v;
 }
 
-class ShuffleTest : public ::testing::TestWithParam<std::pair<const char*, Shuffler>> {};
+struct NamedShuffler {
+  const char* name;
+  Shuffler shuffle;
+};
+void PrintTo(const NamedShuffler& s, std::ostream* os) { *os << s.name; }
+
+class ShuffleTest : public ::testing::TestWithParam<NamedShuffler> {};
 
 TEST_P(ShuffleTest, IsAPermutationReproducibleForASeed) {
-  const Shuffler& shuffle = GetParam().second;
+  const Shuffler& shuffle = GetParam().shuffle;
   std::vector<int> a = shuffled(shuffle, 7, 20);
   EXPECT_EQ(a, shuffled(shuffle, 7, 20));
   EXPECT_NE(a, shuffled(shuffle, 8, 20));
@@ -128,7 +134,7 @@ TEST_P(ShuffleTest, AnItemMayStayInPlace) {
   int kept = 0;
   for (int i = 0; i < 64; ++i) {
     std::vector<int> v{0, 1};
-    GetParam().second(v);
+    GetParam().shuffle(v);
     kept += v[0] == 0;
   }
   EXPECT_GT(kept, 0);
@@ -137,9 +143,9 @@ TEST_P(ShuffleTest, AnItemMayStayInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shufflers, ShuffleTest,
-    ::testing::Values(std::pair<const char*, Shuffler>{"ShuffleList", [](auto& v) { MathFunction::ShuffleList(v); }},
-                      std::pair<const char*, Shuffler>{"ExtenderShuffle", [](auto& v) { Extender::Shuffle(v); }}),
-    [](const auto& info) { return std::string(info.param.first); });
+    ::testing::Values(NamedShuffler{"ShuffleList", [](auto& v) { MathFunction::ShuffleList(v); }},
+                      NamedShuffler{"ExtenderShuffle", [](auto& v) { Extender::Shuffle(v); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lifespan

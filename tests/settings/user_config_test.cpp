@@ -1,10 +1,7 @@
 #include "settings/user_config.h"
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <memory>
 
@@ -14,6 +11,7 @@
 #include "platform/store/memory_store.h"
 #include "platform/store/sqlite_store.h"
 #include "store/store_test_support.h"
+#include "support/fork_and_kill.h"
 #include "support/runtime_test.h"
 
 namespace lifespan {
@@ -183,41 +181,18 @@ TEST_F(UserConfigTest, DriverReadsPropertiesAndFlipsSettingsThroughOperations) {
   EXPECT_TRUE(UserConfig::NoAds());
 }
 
-bool readByte(int fd, char& out) {
-  for (;;) {
-    ssize_t n = ::read(fd, &out, 1);
-    if (n < 0 && errno == EINTR) continue;
-    return n == 1;
-  }
-}
-
 // The child sets NoAds on a real store and reports once the setter has returned; the
 // parent kills it with SIGKILL, so nothing after the setter gets to run.
 TEST_F(UserConfigTest, NoAdsSurvivesAKillRightAfterItIsSet) {
   test::TempDir dir;
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::alarm(60);  // never outlive a broken parent
+  const testing::KilledChild child = testing::forkAndKill(1, [&](testing::ChildReports& reports) {
     rt.setStore(openStore(dir.path()));
     if (!rt.store().persistent()) ::_exit(2);
     UserConfig::setNoAds(true);
-    const char done = 1;
-    if (::write(fds[1], &done, 1) != 1) ::_exit(3);
-    for (;;) ::pause();
-  }
-  ::close(fds[1]);
-  char done = 0;
-  const bool reported = readByte(fds[0], done);
-  ::kill(pid, SIGKILL);
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(reported) << "child status " << status;
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    reports.report(1);
+  });
+  ASSERT_EQ(child.reports, 1) << "child status " << child.status;
+  ASSERT_TRUE(child.killed) << "child status " << child.status;
 
   auto reopened = openStore(dir.path());
   ASSERT_TRUE(reopened->persistent());

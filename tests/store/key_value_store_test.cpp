@@ -1,9 +1,6 @@
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -13,6 +10,7 @@
 #include "platform/store/memory_store.h"
 #include "platform/store/sqlite_store.h"
 #include "store_test_support.h"
+#include "support/fork_and_kill.h"
 
 namespace lifespan {
 namespace {
@@ -42,6 +40,8 @@ struct StoreKind {
   const char* name;
   std::function<std::unique_ptr<KeyValueStore>(const fs::path&)> open;
 };
+// Test names and listings show the case, not the bytes of its function object.
+void PrintTo(const StoreKind& k, std::ostream* os) { *os << k.name; }
 
 class KeyValueStoreContract : public ::testing::TestWithParam<StoreKind> {
  protected:
@@ -131,48 +131,20 @@ TEST_F(SqliteStoreTest, WalGrowsUntilCheckpointThenIsTruncated) {
   EXPECT_EQ(openStore(dataDir())->getInt("score", -1), 1499);
 }
 
-bool readExact(int fd, void* buf, size_t size) {
-  auto* p = static_cast<char*>(buf);
-  while (size > 0) {
-    ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-// A child process sets keys and reports each set through a pipe the moment it returns;
-// the parent kills it mid-stream with SIGKILL, so nothing gets a chance to flush or
-// close. Every reported value must be there afterwards.
+// A child process sets keys and reports each set the moment it returns; the parent
+// kills it with SIGKILL mid-stream. Every reported value must be there afterwards.
 TEST_F(SqliteStoreTest, KilledProcessLosesNoSetThatReturned) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(fds[0]);
-    ::alarm(60);  // never outlive a broken parent
+  const testing::KilledChild child = testing::forkAndKill(301, [&](testing::ChildReports& reports) {
     auto store = openStore(dataDir());
     if (!store->persistent()) ::_exit(2);
     for (std::int32_t i = 0;; ++i) {
       store->setInt("key" + std::to_string(i), i * 3 + 1);
       store->setInt("latest", i);
-      if (::write(fds[1], &i, sizeof i) != sizeof i) ::_exit(3);
+      reports.report(i);
     }
-  }
-  ::close(fds[1]);
-  std::int32_t acked = -1;
-  std::int32_t next = 0;
-  while (acked < 300 && readExact(fds[0], &next, sizeof next)) acked = next;
-  ::kill(pid, SIGKILL);
-  // Reports already in the pipe were also sent after their set returned.
-  while (readExact(fds[0], &next, sizeof next)) acked = next;
-  ::close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended early, status " << status;
+  });
+  ASSERT_TRUE(child.killed) << "child ended early, status " << child.status;
+  const std::int32_t acked = child.last;
   ASSERT_GE(acked, 300);
 
   auto store = openStore(dataDir());

@@ -76,6 +76,8 @@ struct Corruption {
   const char* name;
   std::function<void(const fs::path& dataDir)> make;
 };
+// Test names and listings show the case, not the bytes of its function object.
+void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
 
 class CorruptStoreTest : public StoreOpenTest, public ::testing::WithParamInterface<Corruption> {};
 
@@ -150,6 +152,7 @@ struct Unavailable {
   // Makes the situation under root and returns the data directory to open.
   std::function<fs::path(const fs::path& root)> make;
 };
+void PrintTo(const Unavailable& u, std::ostream* os) { *os << u.name; }
 
 class UnavailableStoreTest : public StoreOpenTest, public ::testing::WithParamInterface<Unavailable> {};
 
