@@ -58,7 +58,7 @@ class WholeFileStore {
   }
 
  private:
-  TextFiles files_;
+  DirectoryTextFiles files_;
   std::map<std::string, int> values_;
 };
 

@@ -11,13 +11,13 @@
 #include "game/level_manager.h"
 #include "game/model_selector.h"
 #include "game/player_controlleur.h"
+#include "platform/core/key_value_store.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/input/input.h"
 #include "platform/path/spline_follower.h"
 #include "platform/path/spline_path.h"
 #include "platform/physics/colliders.h"
-#include "platform/store/key_value_store.h"
 
 namespace lifespan {
 

@@ -14,16 +14,17 @@
 #include <CLI/CLI.hpp>
 
 #include "app/autoplay.h"
-#include "app/desktop.h"
 #include "app/demo.h"
+#include "app/desktop.h"
 #include "app/driver.h"
+#include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
 #include "platform/kits/json_lines_analytics.h"
 #include "platform/store/data_dir.h"
-#include "platform/store/key_value_store.h"
 #include "platform/store/sqlite_store.h"
+#include "platform/store/text_files.h"
 
 namespace lifespan {
 namespace {
@@ -149,7 +150,7 @@ int runGame(const Options& o) {
   Log::clear();
   rt.random().setSeed(o.seed);
   const fs::path dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
-  rt.setDataDir(dataDir);
+  attachDataDir(rt, dataDir);
   useFileAnalytics(rt);
   rt.setStore(openStore(dataDir));
   if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);

@@ -9,10 +9,10 @@
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
 #include "game/level_manager.h"
+#include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
 #include "platform/input/input.h"
-#include "platform/store/key_value_store.h"
 
 namespace lifespan {
 

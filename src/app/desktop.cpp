@@ -23,9 +23,9 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
+#include "platform/core/screen.h"
 #include "platform/haptics/controller_haptics.h"
 #include "platform/input/input.h"
-#include "platform/ui/screen.h"
 #include "platform/ui/ui_events.h"
 
 namespace lifespan {

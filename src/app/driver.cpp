@@ -11,14 +11,14 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "platform/core/event_log.h"
 #include "platform/core/json_guard.h"
+#include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
 #include "platform/input/input.h"
-#include "platform/kits/event_log.h"
-#include "platform/store/key_value_store.h"
 #include "platform/store/text_files.h"
 
 namespace lifespan {

@@ -5,11 +5,11 @@
 #include "game/math_function.h"
 #include "game/model_selector.h"
 #include "game/player_controlleur.h"
+#include "platform/core/key_value_store.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "platform/kits/analytics.h"
 #include "platform/path/spline_path.h"
-#include "platform/store/key_value_store.h"
 #include "platform/ui/ui_events.h"
 
 namespace lifespan {

@@ -1,11 +1,11 @@
 #include "game/model_selector.h"
 
 #include "game/player_controlleur.h"
+#include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/fx/animator.h"
-#include "platform/store/key_value_store.h"
 
 namespace lifespan {
 

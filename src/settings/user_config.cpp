@@ -1,8 +1,8 @@
 #include "settings/user_config.h"
 
+#include "platform/core/key_value_store.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
-#include "platform/store/key_value_store.h"
 
 namespace lifespan {
 namespace {

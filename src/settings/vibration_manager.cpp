@@ -18,6 +18,9 @@ struct VibrationManagerStatics {
 
 constexpr int kMediumStep = 15;
 
+// Feedback played by the engine's own players (walls, pick-ups) follows the same switch.
+[[maybe_unused]] const bool g_gateInstalled = (Haptics::setGate(&VibrationManager::VibrationEnabled), true);
+
 VibrationManagerStatics& statics() { return Runtime::current().statics<VibrationManagerStatics>(); }
 Haptics& haptics() { return Runtime::current().system<Haptics>(); }
 

@@ -2,9 +2,9 @@
 
 #include <climits>
 
+#include "platform/core/key_value_store.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
-#include "platform/store/key_value_store.h"
 #include "platform/ui/text.h"
 
 namespace lifespan {

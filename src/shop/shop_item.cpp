@@ -1,11 +1,11 @@
 #include "shop/shop_item.h"
 
+#include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
 #include "platform/graphics/mesh_renderer.h"
-#include "platform/store/key_value_store.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"

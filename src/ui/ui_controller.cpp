@@ -3,9 +3,9 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
+#include "platform/core/screen.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/screen.h"
 
 namespace lifespan {
 

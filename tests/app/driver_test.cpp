@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <sstream>
 
+#include "platform/core/event_log.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
-#include "platform/kits/event_log.h"
 #include "platform/store/text_files.h"
 #include "support/runtime_test.h"
 
@@ -86,7 +86,7 @@ class DriverTest : public testing::RuntimeTest {
   DriverTest() {
     char tmpl[] = "/tmp/lifespan-driver-XXXXXX";
     dir = mkdtemp(tmpl);
-    rt.setDataDir(dir);
+    attachDataDir(rt, dir);
     EXPECT_TRUE(rt.files().writeAtomic("HAT", "{\"hat\":2}"));
     loadProbeScene(rt);
     Log::clear();

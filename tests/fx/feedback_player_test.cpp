@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/driver.h"
+#include "platform/core/event_log.h"
 #include "platform/core/registry.h"
-#include "platform/kits/event_log.h"
 #include "settings/user_config.h"
 #include "support/runtime_test.h"
 

@@ -11,9 +11,9 @@
 #include "game/level_manager.h"
 #include "game/model_selector.h"
 #include "game/player_controlleur.h"
+#include "platform/core/event_log.h"
+#include "platform/core/key_value_store.h"
 #include "platform/input/input.h"
-#include "platform/kits/event_log.h"
-#include "platform/store/key_value_store.h"
 #include "support/runtime_test.h"
 
 namespace lifespan::testing {

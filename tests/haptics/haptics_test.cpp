@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/event_log.h"
 #include "platform/core/registry.h"
 #include "platform/haptics/controller_haptics.h"
-#include "platform/kits/event_log.h"
 #include "settings/vibration_manager.h"
 #include "store/store_test_support.h"
 #include "support/runtime_test.h"

@@ -1,8 +1,8 @@
 // Fingers from a touch screen or a mouse, as the window reports them between frames.
 #include <gtest/gtest.h>
 
+#include "platform/core/screen.h"
 #include "platform/input/input.h"
-#include "platform/ui/screen.h"
 #include "support/runtime_test.h"
 
 namespace lifespan {

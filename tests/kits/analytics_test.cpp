@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "app/driver.h"
+#include "platform/core/event_log.h"
 #include "platform/core/json_guard.h"
 #include "platform/core/registry.h"
-#include "platform/kits/event_log.h"
 #include "support/runtime_test.h"
 
 namespace lifespan {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/event_log.h"
 #include "platform/core/json_guard.h"
 #include "platform/core/registry.h"
-#include "platform/kits/event_log.h"
 #include "store/store_test_support.h"
 #include "support/runtime_test.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/memory_store.h"
 #include "platform/core/registry.h"
-#include "platform/store/memory_store.h"
 #include "platform/store/sqlite_store.h"
 #include "store/store_test_support.h"
 #include "support/fork_and_kill.h"

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/key_value_store.h"
 #include "platform/core/registry.h"
 #include "platform/haptics/haptics.h"
-#include "platform/store/key_value_store.h"
 #include "settings/user_config.h"
 #include "support/runtime_test.h"
 

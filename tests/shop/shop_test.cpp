@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/core/event_log.h"
+#include "platform/core/key_value_store.h"
 #include "platform/core/registry.h"
 #include "platform/fx/animator.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/haptics/haptics.h"
-#include "platform/kits/event_log.h"
-#include "platform/store/key_value_store.h"
 #include "platform/store/text_files.h"
 #include "platform/tween/tween.h"
 #include "platform/ui/button.h"

@@ -31,7 +31,7 @@ class TextFilesTest : public ::testing::Test {
 };
 
 TEST_F(TextFilesTest, WriteReadReplaceRemove) {
-  TextFiles files(dir_.path() / "settings");  // created by the first write
+  DirectoryTextFiles files(dir_.path() / "settings");  // created by the first write
   EXPECT_FALSE(files.exists("prefs.json"));
   EXPECT_EQ(files.readAll("prefs.json"), std::nullopt);
 
@@ -52,7 +52,7 @@ TEST_F(TextFilesTest, WriteReadReplaceRemove) {
 TEST_F(TextFilesTest, RefusesNamesThatAreNotPlainFileNames) {
   test::writeFile(dir_.path() / "outside", "keep");
   fs::create_directories(dir_.path() / "root" / "sub");
-  TextFiles files(dir_.path() / "root");
+  DirectoryTextFiles files(dir_.path() / "root");
   const std::string names[] = {"", ".", "..", "../outside", "sub/x", "/etc/passwd", "..\\outside", "a\\b",
                                std::string("prefs\0.json", 11)};
   for (const std::string& name : names) {
@@ -73,12 +73,12 @@ TEST_F(TextFilesTest, RefusesNamesThatAreNotPlainFileNames) {
 
 TEST_F(TextFilesTest, FailuresAreLoggedWithThePathAndLeaveTheOldFile) {
   test::writeFile(dir_.path() / "file", "x");
-  TextFiles underFile(dir_.path() / "file" / "dir");
+  DirectoryTextFiles underFile(dir_.path() / "file" / "dir");
   EXPECT_FALSE(underFile.writeAtomic("a.txt", "text"));
   EXPECT_EQ(logCount(LogLevel::Error, {(dir_.path() / "file" / "dir").string()}), 1);
 
   // A directory in the target's place: the rename fails and the directory stays.
-  TextFiles files(dir_.path());
+  DirectoryTextFiles files(dir_.path());
   fs::create_directories(dir_.path() / "taken" / "inner");
   Log::clear();
   EXPECT_FALSE(files.writeAtomic("taken", "text"));

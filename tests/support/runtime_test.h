@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
+#include "platform/store/text_files.h"
 
 namespace lifespan::testing {
 
@@ -27,7 +28,7 @@ class RuntimeTest : public ::testing::Test {
     char tmpl[] = "/tmp/lifespan-test-XXXXXX";
     if (const char* d = mkdtemp(tmpl)) {
       dataDir = d;
-      rt.setDataDir(dataDir);
+      attachDataDir(rt, dataDir);
     }
   }
   ~RuntimeTest() override {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/driver.h"
-#include "platform/ui/screen.h"
+#include "platform/core/screen.h"
 #include "support/runtime_test.h"
 
 namespace lifespan {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/registry.h"
-#include "platform/ui/screen.h"
+#include "platform/core/screen.h"
 #include "support/runtime_test.h"
 #include "ui/ui_controller.h"
 

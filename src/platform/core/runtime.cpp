@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "platform/core/log.h"
+#include "platform/core/memory_store.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_file.h"
-#include "platform/store/memory_store.h"
-#include "platform/store/text_files.h"
+#include "platform/core/text_files.h"
 
 namespace lifespan {
 
@@ -31,6 +31,7 @@ Runtime::Runtime() {
   serial_ = g_lastSerial;
   slots_.push_back({});  // index 0 is never used, so a zeroed handle is always empty
   store_ = std::make_unique<MemoryStore>(MemoryStore::Scratch{});
+  files_ = std::make_unique<MemoryTextFiles>();
   dataDir_ = ".";
 }
 
@@ -63,15 +64,13 @@ void Runtime::setStore(std::unique_ptr<KeyValueStore> store) {
   if (store) store_ = std::move(store);
 }
 
-TextFiles& Runtime::files() {
-  if (!files_) files_ = std::make_unique<TextFiles>(dataDir_);
-  return *files_;
+TextFiles& Runtime::files() { return *files_; }
+
+void Runtime::setFiles(std::unique_ptr<TextFiles> files) {
+  if (files) files_ = std::move(files);
 }
 
-void Runtime::setDataDir(const std::filesystem::path& dir) {
-  dataDir_ = dir;
-  files_ = std::make_unique<TextFiles>(dataDir_);
-}
+void Runtime::setDataDir(const std::filesystem::path& dir) { dataDir_ = dir; }
 
 void Runtime::addSystem(std::type_index type, std::unique_ptr<System> s, int order) {
   System* raw = s.get();

@@ -78,7 +78,10 @@ class Runtime {
   // The store is never null: an in-memory one is used until a real one is attached.
   KeyValueStore& store();
   void setStore(std::unique_ptr<KeyValueStore> store);
+  // Never null either: files are kept in memory until the app attaches real ones.
   TextFiles& files();
+  void setFiles(std::unique_ptr<TextFiles> files);
+  // Where the app keeps its saves; services that write files of their own go there.
   void setDataDir(const std::filesystem::path& dir);
   const std::filesystem::path& dataDir() const { return dataDir_; }
 

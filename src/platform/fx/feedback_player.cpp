@@ -4,12 +4,11 @@
 #include <cmath>
 #include <span>
 
+#include "platform/core/event_log.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
-#include "platform/kits/event_log.h"
 #include "platform/tween/tween.h"
-#include "settings/vibration_manager.h"
 
 namespace lifespan {
 
@@ -277,15 +276,7 @@ void FeedbackPlayer::play(const Vec3* position, float intensity) {
         longest = std::max(longest, f.duration);
         break;
       case FeedbackKind::Haptic:
-        switch (f.haptic) {
-          case HapticKind::LightImpact: VibrationManager::VibrateLight(); break;
-          case HapticKind::MediumImpact: VibrationManager::VibrateMedium(); break;
-          case HapticKind::HeavyImpact: VibrationManager::VibrateHeavy(); break;
-          case HapticKind::Success: VibrationManager::VibrateSuccess(); break;
-          case HapticKind::Warning: VibrationManager::VibrateWarning(); break;
-          case HapticKind::Failure: VibrationManager::VibrateFailure(); break;
-          case HapticKind::Selection: VibrationManager::VibrateSelection(); break;
-        }
+        if (Haptics::allowed()) runtime().system<Haptics>().play(f.haptic);
         break;
       case FeedbackKind::Sound:
         EventLog::record({{"service", "sound"}, {"sound", f.sound}, {"volume", intensity}});

@@ -1,9 +1,16 @@
 #include "platform/haptics/haptics.h"
 
+#include "platform/core/event_log.h"
 #include "platform/core/registry.h"
-#include "platform/kits/event_log.h"
 
 namespace lifespan {
+
+namespace {
+Haptics::Gate g_gate = nullptr;
+}  // namespace
+
+void Haptics::setGate(Gate gate) { g_gate = gate; }
+bool Haptics::allowed() { return !g_gate || g_gate(); }
 
 Haptics::Haptics(Runtime&) : backend_(std::make_unique<NullHaptics>()) {}
 

@@ -85,6 +85,14 @@ class Haptics : public System {
   void setMediumAmplitude(int value) { medium_ = value; }
   void setHeavyAmplitude(int value) { heavy_ = value; }
 
+  // Whether feedback may be felt at all. The game installs its vibration switch here
+  // (class-level: one gate for every runtime of the program); without a gate
+  // everything plays. play() does not ask: the gate is for players of feedback that
+  // know nothing of the game's settings.
+  using Gate = bool (*)();
+  static void setGate(Gate gate);
+  static bool allowed();
+
   // Plays kind on the backend (with its amplitude for impact kinds) and records
   // {"service":"haptics","kind":...[,"amplitude":...]} in the event log.
   void play(HapticKind kind);

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/core/registry.h"
-#include "platform/ui/screen.h"
+#include "platform/core/screen.h"
 
 namespace lifespan {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/core/event_log.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
-#include "platform/kits/event_log.h"
 
 namespace lifespan {
 

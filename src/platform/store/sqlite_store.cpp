@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "platform/core/log.h"
-#include "platform/store/memory_store.h"
+#include "platform/core/memory_store.h"
 
 namespace lifespan {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/store/key_value_store.h"
+#include "platform/core/key_value_store.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -11,26 +11,12 @@
 #include <system_error>
 
 #include "platform/core/log.h"
+#include "platform/core/runtime.h"
 
 namespace lifespan {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Names may come from outside; control bytes are shown escaped so the log stays readable.
-std::string printable(std::string_view name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f) {
-      char buf[5];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += char(c);
-    }
-  }
-  return out;
-}
 
 std::string errnoText(int err) { return std::strerror(err); }
 
@@ -70,28 +56,19 @@ std::atomic<unsigned> tempCounter{0};
 
 }  // namespace
 
-bool TextFiles::validName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-std::optional<fs::path> TextFiles::pathFor(std::string_view name, std::string_view action) const {
-  if (!validName(name)) {
-    Log::error("text files: refusing to " + std::string(action) + " \"" + printable(name) + "\" in " + root_.string() +
-               ": not a plain file name");
-    return std::nullopt;
-  }
+std::optional<fs::path> DirectoryTextFiles::pathFor(std::string_view name, std::string_view action) const {
+  if (!checkName(name, action, root_.string())) return std::nullopt;
   return root_ / fs::path(std::string(name));
 }
 
-bool TextFiles::exists(std::string_view name) const {
+bool DirectoryTextFiles::exists(std::string_view name) const {
   auto path = pathFor(name, "look for");
   if (!path) return false;
   struct stat st;
   return ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> TextFiles::readAll(std::string_view name) const {
+std::optional<std::string> DirectoryTextFiles::readAll(std::string_view name) const {
   auto path = pathFor(name, "read");
   if (!path) return std::nullopt;
   // O_NONBLOCK so a FIFO planted under the name cannot hang the game; regular files ignore it.
@@ -125,7 +102,7 @@ std::optional<std::string> TextFiles::readAll(std::string_view name) const {
   return out;
 }
 
-bool TextFiles::remove(std::string_view name) const {
+bool DirectoryTextFiles::remove(std::string_view name) const {
   auto path = pathFor(name, "remove");
   if (!path) return false;
   if (::unlink(path->c_str()) != 0) {
@@ -135,7 +112,7 @@ bool TextFiles::remove(std::string_view name) const {
   return true;
 }
 
-bool TextFiles::writeAtomic(std::string_view name, std::string_view text) const {
+bool DirectoryTextFiles::writeAtomic(std::string_view name, std::string_view text) const {
   auto path = pathFor(name, "write");
   if (!path) return false;
 
@@ -184,6 +161,11 @@ bool TextFiles::writeAtomic(std::string_view name, std::string_view text) const 
   if (::rename(temp.c_str(), path->c_str()) != 0) return abandon("replace");
   syncDirectory(root_);
   return true;
+}
+
+void attachDataDir(Runtime& rt, const fs::path& dir) {
+  rt.setDataDir(dir);
+  rt.setFiles(std::make_unique<DirectoryTextFiles>(dir));
 }
 
 }  // namespace lifespan

@@ -4,7 +4,7 @@
 // transform's local x and y, so move tweens on the transform move it on screen; its
 // local scale scales it about the pivot.
 #include "platform/core/registry_fwd.h"
-#include "platform/ui/screen.h"
+#include "platform/core/screen.h"
 
 namespace lifespan {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/runtime.h"
-#include "platform/ui/screen.h"
+#include "platform/core/screen.h"
 
 namespace lifespan {
 

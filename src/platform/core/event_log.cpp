@@ -1,4 +1,4 @@
-#include "platform/kits/event_log.h"
+#include "platform/core/event_log.h"
 
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"

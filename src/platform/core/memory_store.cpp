@@ -1,4 +1,4 @@
-#include "platform/store/memory_store.h"
+#include "platform/core/memory_store.h"
 
 #include "platform/core/log.h"
 

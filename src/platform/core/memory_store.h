@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "platform/store/key_value_store.h"
+#include "platform/core/key_value_store.h"
 
 namespace lifespan {
 
