@@ -16,7 +16,7 @@ namespace {
 // A winding level path of 50 points, about 500 units long.
 std::vector<Vec3> levelPoints() {
   std::vector<Vec3> points;
-  for (int i = 0; i < 50; ++i) points.push_back({8.0f * std::sin(i * 0.7f), 0.5f * std::sin(i * 0.3f), 10.0f * i});
+  for (int i = 0; i < 50; ++i) points.push_back({8.0f * std::sin(float(i) * 0.7f), 0.5f * std::sin(float(i) * 0.3f), 10.0f * float(i)});
   return points;
 }
 

@@ -31,7 +31,7 @@ void BM_ResolvePressAmong200Buttons(benchmark::State& state) {
   for (int i = 0; i < 200; ++i) {
     GameObject& b = rt.createObject("B" + std::to_string(i), &grid.transform());
     auto* r = b.addComponent<RectTransform>();
-    r->anchorMin = r->anchorMax = {(i % 10 + 0.5f) / 10, (i / 10 + 0.5f) / 20};
+    r->anchorMin = r->anchorMax = {(float(i % 10) + 0.5f) / 10, (float(i / 10) + 0.5f) / 20};
     r->sizeDelta = {90, 80};
     b.addComponent<Image>();
     b.addComponent<Button>();

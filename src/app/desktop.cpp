@@ -1,8 +1,13 @@
 #include "app/desktop.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -192,53 +197,81 @@ class FrontEnd {
 };
 
 // Script lines read on a thread of their own, so a slow writer never stalls a frame.
+// The reader waits for input in short polls, so the feed can stop and join it even
+// while nobody writes to standard input.
 class ScriptFeed {
  public:
   explicit ScriptFeed(const std::string& source) {
-    if (source != "-") {
-      file_ = std::make_unique<std::ifstream>(source, std::ios::binary);
-      if (!*file_) {
+    if (source == "-") {
+      fd_ = STDIN_FILENO;
+    } else {
+      fd_ = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) {
         failed_ = true;
-        ended_ = true;
+        readerEnded_ = true;
         return;
       }
+      ownsFd_ = true;
     }
-    std::istream* in = file_ ? file_.get() : &std::cin;
-    // Detached: a reader blocked on standard input must not hold the program open.
-    std::thread([this, in, state = state_] {
-      std::string line;
-      while (std::getline(*in, line)) {
-        std::lock_guard lock(state->mutex);
-        state->lines.push_back(std::move(line));
-      }
-      std::lock_guard lock(state->mutex);
-      state->ended = true;
-    }).detach();
+    reader_ = std::thread([this] { readLines(); });
   }
+  ~ScriptFeed() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (ownsFd_) ::close(fd_);
+  }
+  ScriptFeed(const ScriptFeed&) = delete;
+  ScriptFeed& operator=(const ScriptFeed&) = delete;
+
   bool failed() const { return failed_; }
   // The next line if one has arrived.
   std::optional<std::string> next() {
-    std::lock_guard lock(state_->mutex);
-    if (state_->lines.empty()) return std::nullopt;
-    std::string l = std::move(state_->lines.front());
-    state_->lines.pop_front();
+    std::lock_guard lock(mutex_);
+    if (lines_.empty()) return std::nullopt;
+    std::string l = std::move(lines_.front());
+    lines_.pop_front();
     return l;
   }
   bool ended() const {
-    std::lock_guard lock(state_->mutex);
-    return ended_ || (state_->ended && state_->lines.empty());
+    std::lock_guard lock(mutex_);
+    return readerEnded_ && lines_.empty();
   }
 
  private:
-  struct State {
-    std::mutex mutex;
-    std::deque<std::string> lines;
-    bool ended = false;
-  };
-  // Shared with the reader, which may outlive the feed.
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::unique_ptr<std::ifstream> file_;
-  bool failed_ = false, ended_ = false;
+  static constexpr int kPollMs = 50;
+
+  void push(std::string line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+  }
+  void readLines() {
+    std::string pending;
+    char buf[4096];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      int ready = ::poll(&p, 1, kPollMs);
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) continue;
+      ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;
+      pending.append(buf, size_t(n));
+      for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1))
+        push(pending.substr(0, eol));
+    }
+    if (!pending.empty()) push(std::move(pending));
+    std::lock_guard lock(mutex_);
+    readerEnded_ = true;
+  }
+
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool failed_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::deque<std::string> lines_;
+  bool readerEnded_ = false;
 };
 
 // A "frames" command the window plays out over real frames instead of at once.

@@ -143,7 +143,7 @@ TEST_P(RegistryRoundTripTest, EveryFieldReadsBackWhatItWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, RegistryRoundTripTest, ::testing::ValuesIn(placeableClasses()),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
 }  // namespace lifespan

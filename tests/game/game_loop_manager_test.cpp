@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HandlerCase{"AddedTwiceRemovedOnce", {{'+', "h"}, {'+', "h"}, {'-', "h"}}, {}},
                       HandlerCase{"ReAddingMovesToTheEnd", {{'+', "h1"}, {'+', "h2"}, {'+', "h1"}}, {"h2", "h1"}},
                       HandlerCase{"RemovingAnAbsentHandlerChangesNothing", {{'+', "h1"}, {'-', "h2"}}, {"h1"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lifespan

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     Shufflers, ShuffleTest,
     ::testing::Values(NamedShuffler{"ShuffleList", [](auto& v) { MathFunction::ShuffleList(v); }},
                       NamedShuffler{"ExtenderShuffle", [](auto& v) { Extender::Shuffle(v); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lifespan

@@ -20,7 +20,9 @@ class MaterialTest : public testing::RuntimeTest {
   MeshRenderer& renderer(const char* path) { return *rt.find(path)->getComponent<MeshRenderer>(); }
 };
 
-Color hex(int r, int g, int b, int a = 255) { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+Color hex(int r, int g, int b, int a = 255) {
+  return {float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, float(a) / 255.0f};
+}
 
 TEST_F(MaterialTest, NamedColoursComeFromTheScene) {
   Material& sky = material("Sky");

@@ -77,12 +77,12 @@ TEST_F(FingersTest, TheSameGestureSteersTheSameOnAnyScreen) {
     Screen::setSize(width, width * 2);
     in().fingerDown(1, {0, 0}, false);
     nextFrame();
-    in().fingerMove(1, {width * 0.25f, 0});
+    in().fingerMove(1, {float(width) * 0.25f, 0});
     std::vector<Finger> f = nextFrame();
     ASSERT_EQ(f.size(), 1u);
     EXPECT_FLOAT_EQ(f[0].scaledDelta.x, 0.25f * Input::kDragUnitsPerScreenWidth) << width;
     EXPECT_FLOAT_EQ(in().scaledHorizontalDrag(), 0) << "the frame is over";
-    in().fingerUp(1, {width * 0.25f, 0});
+    in().fingerUp(1, {float(width) * 0.25f, 0});
     nextFrame();
   }
 }

@@ -61,7 +61,7 @@ TEST_F(SplinePathTest, StraightPathsMeasureAndFrameExactly) {
     EXPECT_NEAR(p->percentAtDistance(c.length / 4), 0.25, 1e-6);
     auto even = p->sampleEvenly(5);
     ASSERT_EQ(even.size(), 5u);
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(near(even[i].position, c.start + (c.end - c.start) * (i / 4.0f)));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(near(even[i].position, c.start + (c.end - c.start) * (float(i) / 4.0f)));
   }
 }
 

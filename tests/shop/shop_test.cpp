@@ -24,7 +24,7 @@
 namespace lifespan {
 namespace {
 
-Color rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1}; }
+Color rgb(int r, int g, int b) { return {float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f, 1}; }
 
 // The fixture's shop: hats NoHat (default), Cap, Crown and the mystery Halo; colours
 // White (default) and Red; dances Wave (default) and Spin; prices 100/200/300/500;

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, KeyValueStoreContract,
                                                      [](const fs::path&) -> std::unique_ptr<KeyValueStore> {
                                                        return std::make_unique<MemoryStore>();
                                                      }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class SqliteStoreTest : public ::testing::Test {
  protected:

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& d) {
                      writeForeignDatabase(d / "store.db", "CREATE TABLE scores(n); INSERT INTO scores VALUES(1);");
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(StoreOpenTest, BackupNumbersSkipNamesAlreadyTaken) {
   writeFile(dir() / "store.db.corrupt-1", "older backup");
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnavailableStoreTest,
                                                          fs::create_directories(root / "store.db");
                                                          return root;
                                                        }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lifespan

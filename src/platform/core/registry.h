@@ -204,17 +204,17 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     return j;
   }
   static std::string read(const Json& j, Ref<T>& r, FieldContext& ctx) {
-    return readReference(j, ctx, [&r](GameObject* o, const Json& j) -> std::string {
+    return readReference(j, ctx, [&r](GameObject* o, const Json& ref) -> std::string {
       if (!o) {
         r.reset();
         return {};
       }
       std::string cls;
-      if (j.is_object() && j.contains("component")) {
-        if (!j["component"].is_string()) return "\"component\" must be a class name";
-        cls = j["component"].get<std::string>();
+      if (ref.is_object() && ref.contains("component")) {
+        if (!ref["component"].is_string()) return "\"component\" must be a class name";
+        cls = ref["component"].get<std::string>();
       }
-      Component* c = findComponentForRef(*o, cls, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+      Component* c = findComponentForRef(*o, cls, [](Component* each) { return dynamic_cast<T*>(each) != nullptr; });
       if (!c) return "object '" + o->path() + "' has no matching component" + (cls.empty() ? "" : " '" + cls + "'");
       r = Ref<T>(dynamic_cast<T*>(c));
       return {};
