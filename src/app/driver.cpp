@@ -172,13 +172,7 @@ std::string doSet(Runtime& rt, float, const Json& cmd, Json& out) {
   if (auto err = needField(rt, cmd, c, f); !err.empty()) return err;
   auto value = cmd.find("value");
   if (value == cmd.end()) return "missing 'value'";
-  if (!f->set) return "field " + inQuotes(f->name) + " of " + inQuotes(c->className()) + " is read-only";
-  // No deferred list: references resolve at once against the live scene.
-  FieldContext ctx;
-  ctx.runtime = &rt;
-  ctx.templates = &activeTemplates(rt);
-  ctx.objectPath = c->gameObject().path();
-  if (std::string err = f->set(*c, *value, ctx); !err.empty()) return "field " + inQuotes(f->name) + ": " + err;
+  if (std::string err = writeField(*c, *f, *value); !err.empty()) return err;
   out["value"] = f->get(*c);
   return {};
 }

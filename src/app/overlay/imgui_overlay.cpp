@@ -1,0 +1,277 @@
+#include "app/overlay/imgui_overlay.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "devtools/inspector.h"
+#include "platform/core/json_guard.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/runtime.h"
+#include "platform/core/scene_file.h"
+#include "platform/kits/event_log.h"
+#include "platform/store/key_value_store.h"
+
+namespace lifespan {
+namespace {
+
+constexpr int kLogLines = 200;
+constexpr int kEvents = 100;
+
+// JSON as it is edited: strings without their quotes, everything else as JSON.
+std::string editText(const Json& v) { return v.is_string() ? v.get<std::string>() : dumpJson(v); }
+
+class ImguiOverlay final : public DeveloperOverlay {
+ public:
+  ~ImguiOverlay() override {
+    if (!ready_) return;
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+
+  bool init(void* window, void* context, bool gles, std::string& error) override {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the layout is fixed; nothing to save
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ImGui::StyleColorsDark();
+    ImGui::GetStyle().Alpha = 0.94f;
+    if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window), context) ||
+        !ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core")) {
+      error = "the GUI library did not start on this context";
+      ImGui::DestroyContext();
+      return false;
+    }
+    window_ = static_cast<SDL_Window*>(window);
+    ready_ = true;
+    return true;
+  }
+
+  bool handleEvent(Runtime&, const void* event) override {
+    Inspector* in = Inspector::instance();
+    if (!in || !in->open) return false;
+    const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+    // The inspector's own key always reaches the game, which toggles it.
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1) return false;
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    const ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEWHEEL: return io.WantCaptureMouse;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT: return io.WantCaptureKeyboard;
+      default: return false;
+    }
+  }
+
+  void draw(Runtime& rt, const OverlayStats& stats) override {
+    Inspector* in = Inspector::instance();
+    if (!in || !in->open) {
+      wasOpen_ = false;
+      return;
+    }
+    if (!wasOpen_) SDL_StartTextInput();
+    wasOpen_ = true;
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    in->widgets.clear();
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(size.x, size.y * 0.6f), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(0.85f);
+    if (ImGui::Begin("Inspector (F1)", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+                                                    ImGuiWindowFlags_NoCollapse)) {
+      if (ImGui::BeginTabBar("tabs")) {
+        if (ImGui::BeginTabItem("Scene")) {
+          scene(rt, *in);
+          ImGui::EndTabItem();
+        }
+        if (ImGui::BeginTabItem("Store")) {
+          store(rt);
+          ImGui::EndTabItem();
+        }
+        if (ImGui::BeginTabItem("Log")) {
+          log();
+          ImGui::EndTabItem();
+        }
+        if (ImGui::BeginTabItem("Events")) {
+          events();
+          ImGui::EndTabItem();
+        }
+        if (ImGui::BeginTabItem("Frame")) {
+          frame(rt, stats);
+          ImGui::EndTabItem();
+        }
+        ImGui::EndTabBar();
+      }
+    }
+    ImGui::End();
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+
+ private:
+  void remember(Inspector& in, std::string id) {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    in.widgets.push_back({std::move(id), Vec2(a.x, a.y), Vec2(b.x, b.y)});
+  }
+
+  void tree(Inspector& in, GameObject& o) {
+    if (o.destroyed() || o.hiddenInHierarchy()) return;
+    const int kids = o.transform().childCount();
+    ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+    if (kids == 0) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+    if (in.selected.get() == &o) flags |= ImGuiTreeNodeFlags_Selected;
+    if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.6f, 0.6f, 0.6f, 1));
+    const bool opened = ImGui::TreeNodeEx(&o, flags, "%s", o.name().c_str());
+    if (!o.activeInHierarchy()) ImGui::PopStyleColor();
+    if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) in.selected = Ref<GameObject>(&o);
+    if (kids == 0 || !opened) return;
+    for (int i = 0; i < kids; ++i) tree(in, o.transform().child(i)->gameObject());
+    ImGui::TreePop();
+  }
+
+  void scene(Runtime& rt, Inspector& in) {
+    ImGui::Checkbox("Draw every probe", &in.drawAllProbes);
+    ImGui::SameLine();
+    ImGui::Text("scene %s, frame %lld", rt.activeScene().name.c_str(), static_cast<long long>(rt.time().frameCount));
+    const float h = ImGui::GetContentRegionAvail().y;
+    ImGui::BeginChild("tree", ImVec2(0, h * 0.4f), true);
+    for (GameObject* root : rt.roots()) tree(in, *root);
+    ImGui::EndChild();
+    ImGui::BeginChild("fields", ImVec2(0, 0), true);
+    GameObject* o = in.selected.get();
+    if (!o) {
+      ImGui::TextDisabled("Click an object to see its components.");
+    } else {
+      const std::string path = o->path();
+      bool active = o->activeSelf();
+      ImGui::TextUnformatted(path.c_str());
+      ImGui::SameLine();
+      if (ImGui::Checkbox("active", &active)) o->setActive(active);
+      for (auto& c : o->components())
+        if (!c->destroyed() && c->classInfo()) component(in, *c, path);
+    }
+    ImGui::EndChild();
+  }
+
+  void component(Inspector& in, Component& c, const std::string& path) {
+    const std::string cls(c.className());
+    if (!ImGui::CollapsingHeader((cls + "##" + std::to_string(c.slotId().index)).c_str(),
+                                 ImGuiTreeNodeFlags_DefaultOpen))
+      return;
+    ImGui::PushID(&c);
+    for (const FieldInfo* f : c.classInfo()->allFields()) {
+      const std::string id = path + ":" + cls + "." + f->name;
+      Json value;
+      try {
+        value = f->get(c);
+      } catch (...) {
+        value = "?";
+      }
+      ImGui::PushID(f->name.c_str());
+      if (!f->set) {
+        ImGui::TextDisabled("%s", f->name.c_str());
+        ImGui::SameLine(160);
+        const std::string text = editText(value);
+        ImGui::TextWrapped("%s", text.c_str());
+      } else if (value.is_boolean()) {
+        bool b = value.get<bool>();
+        if (ImGui::Checkbox(f->name.c_str(), &b)) apply(c, *f, Json(b));
+        remember(in, id);
+      } else {
+        ImGui::TextUnformatted(f->name.c_str());
+        ImGui::SameLine(160);
+        const std::string text = editText(value);
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%s", text.c_str());
+        ImGui::SetNextItemWidth(-1);
+        if (ImGui::InputText("##v", buf, sizeof buf, ImGuiInputTextFlags_EnterReturnsTrue)) {
+          std::string err;
+          std::optional<Json> j = value.is_string() ? std::optional<Json>(Json(std::string(buf))) : parseJsonSafely(buf, err);
+          if (j) apply(c, *f, *j);
+          else error_ = f->name + ": " + err;
+        }
+        remember(in, id);
+      }
+      ImGui::PopID();
+    }
+    if (!error_.empty()) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "%s", error_.c_str());
+    ImGui::PopID();
+  }
+
+  void apply(Component& c, const FieldInfo& f, const Json& v) {
+    try {
+      error_ = writeField(c, f, v);
+    } catch (const std::exception& e) {
+      error_ = f.name + ": " + e.what();
+    }
+  }
+
+  void store(Runtime& rt) {
+    if (!ImGui::BeginTable("store", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY)) return;
+    for (auto& [k, v] : rt.store().all()) {
+      ImGui::TableNextRow();
+      ImGui::TableSetColumnIndex(0);
+      ImGui::TextUnformatted(k.c_str());
+      ImGui::TableSetColumnIndex(1);
+      ImGui::Text("%d", v);
+    }
+    ImGui::EndTable();
+  }
+
+  void log() {
+    const auto& lines = Log::lines();
+    const size_t from = lines.size() > kLogLines ? lines.size() - kLogLines : 0;
+    for (size_t i = from; i < lines.size(); ++i) {
+      const LogLine& l = lines[i];
+      const ImVec4 colour = l.level == LogLevel::Error     ? ImVec4(1, 0.45f, 0.45f, 1)
+                            : l.level == LogLevel::Warning ? ImVec4(1, 0.85f, 0.4f, 1)
+                                                           : ImVec4(0.85f, 0.85f, 0.85f, 1);
+      ImGui::PushStyleColor(ImGuiCol_Text, colour);
+      ImGui::TextWrapped("%s", l.text.c_str());
+      ImGui::PopStyleColor();
+    }
+  }
+
+  void events() {
+    for (const Json& e : EventLog::recent(kEvents)) {
+      const std::string text = dumpJson(e);
+      ImGui::TextWrapped("%s", text.c_str());
+    }
+  }
+
+  void frame(Runtime& rt, const OverlayStats& s) {
+    const Time& t = rt.time();
+    ImGui::Text("%dx%d pixels, frame %lld", s.width, s.height, static_cast<long long>(t.frameCount));
+    ImGui::Text("frame time %.2f ms (%.0f per second)", s.frameSeconds * 1000, s.frameSeconds > 0 ? 1 / s.frameSeconds : 0.0f);
+    ImGui::Text("game step %.3f ms, scene walk %.3f ms, draw submission %.3f ms", s.stepMs, s.collectMs, s.submitMs);
+    ImGui::Text("heap allocations in the last frame: %llu", static_cast<unsigned long long>(s.frameAllocations));
+    ImGui::Text("time %.2f s, time scale %.2f, target %d per second", t.time, t.timeScale, t.targetFrameRate);
+    ImGui::Text("components %zu", rt.componentCount());
+  }
+
+  SDL_Window* window_ = nullptr;
+  bool ready_ = false;
+  bool wasOpen_ = false;
+  std::string error_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeveloperOverlay> createImguiOverlay() { return std::make_unique<ImguiOverlay>(); }
+
+}  // namespace lifespan
