@@ -335,23 +335,6 @@ const Command kCommands[] = {
     {"quit", nullptr, {}},
 };
 
-// Floats of the game (positions, speeds) widen to double on the way out; printing
-// them at float precision shows 0.1 rather than 0.10000000149011612.
-void tidyFloats(Json& j) {
-  if (j.is_number_float()) {
-    double d = j.get<double>();
-    if (!(std::fabs(d) <= FLT_MAX) || double(float(d)) != d) return;
-    float f = float(d);
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    double shortest = d;
-    std::from_chars(buf, r.ptr, shortest);
-    j = shortest;
-  } else if (j.is_structured()) {
-    for (auto& e : j) tidyFloats(e);
-  }
-}
-
 // "ok" leads every answer; the rest follows in key order.
 std::string render(bool ok, Json body) {
   tidyFloats(body);

@@ -139,6 +139,8 @@ void LetterPrompt::Refresh() {
   }
 }
 
+void LetterPrompt::Back() { runtime().loadScene(backScene); }
+
 void LetterPrompt::update() {
   // Letters typed on a physical keyboard press the on-screen keys too.
   for (const std::string& key : runtime().system<Input>().keysDown())
@@ -149,8 +151,10 @@ void LetterPrompt::bind(ClassBuilder<LetterPrompt>& b) {
   b.field("word", &LetterPrompt::word)
       .field("typed", &LetterPrompt::typed)
       .field("wordLabel", &LetterPrompt::wordLabel)
+      .field("backScene", &LetterPrompt::backScene)
       .op("Type", &LetterPrompt::Type)
-      .op("Refresh", &LetterPrompt::Refresh);
+      .op("Refresh", &LetterPrompt::Refresh)
+      .op("Back", &LetterPrompt::Back);
 }
 
 LIFESPAN_COMPONENT(LetterUI)

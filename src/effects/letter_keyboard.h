@@ -69,10 +69,12 @@ class LetterPrompt : public Component {
   std::string word = "LIFESPAN";
   int typed = 0;  // letters of the word typed so far
   Ref<Text> wordLabel;  // shows the word, the typed part in brackets
+  std::string backScene = "Game";  // loaded by Back
 
   // Types one letter (a key's press, or the physical keyboard).
   void Type(const std::string& letter);
   void Refresh();
+  void Back();
 
   static void bind(ClassBuilder<LetterPrompt>& b);
 

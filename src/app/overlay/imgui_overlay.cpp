@@ -26,7 +26,11 @@ constexpr int kLogLines = 200;
 constexpr int kEvents = 100;
 
 // JSON as it is edited: strings without their quotes, everything else as JSON.
-std::string editText(const Json& v) { return v.is_string() ? v.get<std::string>() : dumpJson(v); }
+std::string editText(Json v) {
+  if (v.is_string()) return v.get<std::string>();
+  tidyFloats(v);
+  return dumpJson(v);
+}
 
 class ImguiOverlay final : public DeveloperOverlay {
  public:
