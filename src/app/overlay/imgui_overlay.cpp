@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "devtools/inspector.h"
 #include "platform/core/json_guard.h"
@@ -66,6 +67,15 @@ class ImguiOverlay final : public DeveloperOverlay {
     const SDL_Event& e = *static_cast<const SDL_Event*>(event);
     // The inspector's own key always reaches the game, which toggles it.
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1) return false;
+    // The GUI reads keys as held or not when its frame begins, so a key that goes
+    // down and up between two frames (a quick tap) would never be seen: its release
+    // waits for the frame after.
+    if (e.type == SDL_KEYDOWN && pressedThisFrame_.size() < 64) pressedThisFrame_.push_back(e.key.keysym.scancode);
+    if (e.type == SDL_KEYUP &&
+        std::find(pressedThisFrame_.begin(), pressedThisFrame_.end(), e.key.keysym.scancode) != pressedThisFrame_.end()) {
+      if (lateReleases_.size() < 64) lateReleases_.push_back(e);
+      return ImGui::GetIO().WantCaptureKeyboard;
+    }
     ImGui_ImplSDL2_ProcessEvent(&e);
     const ImGuiIO& io = ImGui::GetIO();
     switch (e.type) {
@@ -125,6 +135,9 @@ class ImguiOverlay final : public DeveloperOverlay {
     ImGui::End();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    pressedThisFrame_.clear();
+    for (const SDL_Event& e : lateReleases_) ImGui_ImplSDL2_ProcessEvent(&e);
+    lateReleases_.clear();
   }
 
  private:
@@ -203,7 +216,7 @@ class ImguiOverlay final : public DeveloperOverlay {
         char buf[512];
         std::snprintf(buf, sizeof buf, "%s", text.c_str());
         ImGui::SetNextItemWidth(-1);
-        if (ImGui::InputText("##v", buf, sizeof buf, ImGuiInputTextFlags_EnterReturnsTrue)) {
+        if (ImGui::InputText("##v", buf, sizeof buf, ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll)) {
           std::string err;
           std::optional<Json> j = value.is_string() ? std::optional<Json>(Json(std::string(buf))) : parseJsonSafely(buf, err);
           if (j) apply(c, *f, *j);
@@ -272,6 +285,8 @@ class ImguiOverlay final : public DeveloperOverlay {
   bool ready_ = false;
   bool wasOpen_ = false;
   std::string error_;
+  std::vector<SDL_Scancode> pressedThisFrame_;
+  std::vector<SDL_Event> lateReleases_;
 };
 
 }  // namespace
