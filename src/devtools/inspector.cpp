@@ -59,6 +59,7 @@ void Inspector::bind(ClassBuilder<Inspector>& b) {
   b.field("open", &Inspector::open)
       .field("toggleKey", &Inspector::toggleKey)
       .field("selected", &Inspector::selected)
+      .field("collapsed", &Inspector::collapsed)
       .field("drawAllProbes", &Inspector::drawAllProbes)
       .property("widgets", [](const Inspector& i) { return i.widgets; })
       .op("Toggle", &Inspector::Toggle)

@@ -36,6 +36,8 @@ class Inspector : public Component {
   bool open = false;
   std::string toggleKey = "F1";
   Ref<GameObject> selected;
+  // Only the title bar shows, so the scene (and what probes draw) is seen whole.
+  bool collapsed = false;
   // Probes draw when their object is shown; this draws them all.
   bool drawAllProbes = false;
   // Filled by the view each frame it draws; kept while closed.

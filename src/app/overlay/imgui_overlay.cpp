@@ -106,8 +106,11 @@ class ImguiOverlay final : public DeveloperOverlay {
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(size.x, size.y * 0.6f), ImGuiCond_Always);
     ImGui::SetNextWindowBgAlpha(0.85f);
-    if (ImGui::Begin("Inspector (F1)", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-                                                    ImGuiWindowFlags_NoCollapse)) {
+    // The field and the title bar's arrow both fold it; whichever changed last wins.
+    if (in->collapsed != shownCollapsed_) ImGui::SetNextWindowCollapsed(in->collapsed, ImGuiCond_Always);
+    const bool visible = ImGui::Begin("Inspector (F1)", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize);
+    in->collapsed = shownCollapsed_ = ImGui::IsWindowCollapsed();
+    if (visible) {
       if (ImGui::BeginTabBar("tabs")) {
         if (ImGui::BeginTabItem("Scene")) {
           scene(rt, *in);
@@ -284,6 +287,7 @@ class ImguiOverlay final : public DeveloperOverlay {
   SDL_Window* window_ = nullptr;
   bool ready_ = false;
   bool wasOpen_ = false;
+  bool shownCollapsed_ = false;
   std::string error_;
   std::vector<SDL_Scancode> pressedThisFrame_;
   std::vector<SDL_Event> lateReleases_;
