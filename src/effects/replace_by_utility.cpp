@@ -124,7 +124,8 @@ bool replaceInSceneFile(Runtime& rt, const ReplaceInFileRequest& r, int& replace
     (*list)[i] = std::move(copy);
     ++replaced;
   }
-  const std::string text = dumpJson(*doc) + "\n";
+  // Indented like the generated scene files, so the change reads well in a diff.
+  const std::string text = doc->dump(1, ' ', false, Json::error_handler_t::replace) + "\n";
   const std::filesystem::path out = r.out.empty() ? r.file : r.out;
   TextFiles files(out.parent_path().empty() ? "." : out.parent_path());
   if (!files.writeAtomic(out.filename().string(), text)) {
