@@ -338,6 +338,7 @@ def materials():
             comp("Material", shader="Gradient", color="#2b2250", colors=[{"name": "_DepthColor2", "value": "#120e2a"}])]),
         obj("Wall", components=[comp("Material", color="#e2574c")]),
         obj("Coin", components=[comp("Material", color="#ffd23f", emission="#5a4a00")]),
+        obj("Shadow", components=[comp("Material", shader="Unlit", color="#00000044", transparent=True)]),
         obj("Finish", components=[comp("Material", color="#ffffff")]),
         obj("FinishStripe", components=[comp("Material", color="#1d1d24")]),
     ]
@@ -394,6 +395,10 @@ def main():
                                                   MaxDistance=14, HalfExtends=[0.35, 0.7, 0.1],
                                                   drawHitNormals=True)]),
                 ]),
+            # A soft shadow that stays under the runner on the road, whatever its height.
+            obj("RunnerShadow", position=[0, 0.03, 0], scale=[0.9, 0.01, 0.9], components=[
+                comp("MeshRenderer", mesh="Cylinder", material="Materials/Shadow"),
+                comp("FollowSceneObject", Target="Runner", X=True, Z=True)]),
             obj("CameraRig", components=[
                 comp("SplineFollower"),
                 comp("CameraControlleur", splineFollower="CameraRig", splineFollowerPlayer="Runner",

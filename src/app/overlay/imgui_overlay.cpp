@@ -1,6 +1,7 @@
 #include "app/overlay/imgui_overlay.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 #include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
@@ -93,6 +94,7 @@ class ImguiOverlay final : public DeveloperOverlay {
   void draw(Runtime& rt, const OverlayStats& stats) override {
     Inspector* in = Inspector::instance();
     if (!in || !in->open) {
+      if (wasOpen_) SDL_StopTextInput();
       wasOpen_ = false;
       return;
     }
@@ -138,6 +140,10 @@ class ImguiOverlay final : public DeveloperOverlay {
     ImGui::End();
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    // On OpenGL ES the GUI's renderer asks for a desktop-only state and leaves an
+    // error behind; the game's own checks must not take it for theirs.
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     pressedThisFrame_.clear();
     for (const SDL_Event& e : lateReleases_) ImGui_ImplSDL2_ProcessEvent(&e);
     lateReleases_.clear();
