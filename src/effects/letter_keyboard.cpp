@@ -135,7 +135,7 @@ void LetterPrompt::Type(const std::string& letter) {
 void LetterPrompt::Refresh() {
   if (Text* t = wordLabel.get()) {
     const size_t n = std::min(size_t(std::max(typed, 0)), word.size());
-    t->setText("[" + word.substr(0, n) + "]" + word.substr(n));
+    t->setText(n == 0 ? word : "[" + word.substr(0, n) + "]" + word.substr(n));
   }
 }
 

@@ -80,3 +80,33 @@ TEST_F(BehavioursTest, KeysFlashByLetterAndASecondPressRestartsFromTransparent) 
 
 }  // namespace
 }  // namespace lifespan::testing
+
+namespace lifespan::testing {
+namespace {
+
+class KeyboardSceneTest : public DriverScriptTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rt.loadSceneFile(std::filesystem::path(LIFESPAN_ASSETS_DIR) / "scenes/keyboard.json", true));
+  }
+};
+
+TEST_F(KeyboardSceneTest, TypedLettersFlashTheirKeysAndMoveThroughTheWord) {
+  const std::string word = R"({"do":"get","path":"Canvas/Word","component":"Text","field":"text"})";
+  script({
+      {R"({"do":"frames","n":1})", R"("ok":true)"},
+      {word, R"("value":"LIFESPAN")"},
+      {R"({"do":"object","path":"Floor"})", R"("children":["Tile","Tile")"},
+      // A real key and a tap on the on-screen key type alike.
+      {R"({"do":"frames","n":1,"key":"L"})", R"("ok":true)"},
+      {R"({"do":"get","path":"Canvas/Keyboard/KeyL/Flash","component":"Image","field":"color"})", R"("value":[0.0,1.0,0.0,)"},
+      {R"({"do":"click","path":"Canvas/Keyboard/KeyQ"})", R"("clicked":true)"},
+      {R"({"do":"get","path":"Canvas/Keyboard/KeyQ/Flash","component":"Image","field":"color"})", R"("value":[1.0,0.0,0.0,)"},
+      {R"({"do":"click","path":"Canvas/Keyboard/KeyI"})", R"("clicked":true)"},
+      {word, R"("value":"[LI]FESPAN")"},
+  });
+  EXPECT_EQ(rt.find("Floor")->transform().childCount(), 25);
+}
+
+}  // namespace
+}  // namespace lifespan::testing
