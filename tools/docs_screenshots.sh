@@ -50,7 +50,7 @@ run Game <<JSON
 {"do":"frames","n":3,"press":true}
 {"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.497}
 {"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.497}
-{"do":"frames","n":50}
+{"do":"frames","n":47}
 {"do":"screenshot","file":"$DOCS/sparks.png"}
 {"do":"quit"}
 JSON

@@ -142,7 +142,11 @@ def level(i, rng):
             comp("PathPlacement", spline=f"{base}/Path", percent=round(p, 4),
                  offset=[round(rng.uniform(-2, 2), 2), 0.8]),
             comp("SphereCollider", radius=0.4),
-            comp("Pickable", feedbacksPickable=f"{base}/Pickups/Coin{k + 1}/Burst")],
+            comp("Pickable", feedbacksPickable=f"{base}/Pickups/Coin{k + 1}/Burst"),
+            # The contact relay sends the sparks to the counter, beside the pick-up's own burst.
+            comp("EnterColissionEvent", onCollisionEnter=[
+                {"target": f"{base}/Pickups/Coin{k + 1}/Sparks", "component": "FeedbackPlayer",
+                 "method": "PlayFeedbacks"}])],
             children=[obj("Visual", rotation=[90, 0, 0], scale=[0.7, 0.05, 0.7],
                           components=[comp("MeshRenderer", mesh="Cylinder", material="Materials/Coin")]),
                       obj("Burst", components=[
@@ -150,8 +154,10 @@ def level(i, rng):
                      startSize=0.15, startColor="#ffd23f", burstCount=0, maxParticles=64),
                 comp("FeedbackPlayer", feedbacks=[
                     {"kind": "ParticleBurst", "target": f"{base}/Pickups/Coin{k + 1}/Burst", "count": 16},
-                    {"kind": "ParticleBurst", "target": f"{SPARKS}/Coin{k + 1}", "count": 12, "fromPlayer": True},
-                    {"kind": "Haptic", "haptic": "LightImpact"}])])]))
+                    {"kind": "Haptic", "haptic": "LightImpact"}])]),
+                      obj("Sparks", components=[comp("FeedbackPlayer", feedbacks=[
+                          {"kind": "ParticleBurst", "target": f"{SPARKS}/Coin{k + 1}", "count": 12,
+                           "fromPlayer": True}])])]))
     finish = obj("Finish", tag="FinishLine", components=[
         comp("PathPlacement", spline=f"{base}/Path", percent=0.97, offset=[0, 1.5]),
         comp("BoxCollider", isTrigger=True, size=[ROAD_HALF_WIDTH * 2 + 1, 3, 0.5]),
