@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -235,8 +236,56 @@ class ImguiOverlay final : public DeveloperOverlay {
       }
       ImGui::PopID();
     }
+    operations(in, c, path, cls);
     if (!error_.empty()) ImGui::TextColored(ImVec4(1, 0.4f, 0.4f, 1), "%s", error_.c_str());
     ImGui::PopID();
+  }
+
+  // The component's operations, base classes' included: a button each; one that takes
+  // an argument reads it (as JSON) from the box beside it.
+  void operations(Inspector& in, Component& c, const std::string& path, const std::string& cls) {
+    int guard = 0;
+    bool first = true;
+    for (const ClassInfo* k = c.classInfo(); k && guard < 64; k = k->base(), ++guard)
+      for (const OperationInfo& op : k->operations) {
+        ImGui::PushID(op.name.c_str());
+        if (first) ImGui::Separator();
+        first = false;
+        if (op.arity == 1) {
+          std::string& arg = args_[path + ":" + cls + "." + op.name];
+          char buf[256];
+          std::snprintf(buf, sizeof buf, "%s", arg.c_str());
+          ImGui::SetNextItemWidth(140);
+          if (ImGui::InputText("##arg", buf, sizeof buf)) arg = buf;
+          ImGui::SameLine();
+        }
+        if (ImGui::SmallButton(op.name.c_str())) call(c, op, path + ":" + cls + "." + op.name);
+        remember(in, path + ":" + cls + "." + op.name + "()");
+        ImGui::PopID();
+      }
+    if (!result_.empty()) ImGui::TextWrapped("%s", result_.c_str());
+  }
+
+  void call(Component& c, const OperationInfo& op, const std::string& key) {
+    Json arg, result;
+    error_.clear();
+    result_.clear();
+    if (op.arity == 1) {
+      std::string err;
+      const std::string& text = args_[key];
+      std::optional<Json> j = parseJsonSafely(text, err);
+      // A bare word is taken as a string, so a path or a name needs no quotes.
+      arg = j ? *j : Json(text);
+    }
+    try {
+      error_ = op.call(c, arg, result);
+    } catch (const std::exception& e) {
+      error_ = op.name + ": " + e.what();
+    }
+    if (error_.empty()) {
+      tidyFloats(result);
+      result_ = op.name + (result.is_null() ? " done" : " -> " + dumpJson(result));
+    }
   }
 
   void apply(Component& c, const FieldInfo& f, const Json& v) {
@@ -294,7 +343,9 @@ class ImguiOverlay final : public DeveloperOverlay {
   bool ready_ = false;
   bool wasOpen_ = false;
   bool shownCollapsed_ = false;
-  std::string error_;
+  std::string error_, result_;
+  // What was typed as each operation's argument, by "path:Class.operation".
+  std::map<std::string, std::string> args_;
   std::vector<SDL_Scancode> pressedThisFrame_;
   std::vector<SDL_Event> lateReleases_;
 };
