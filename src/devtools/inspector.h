@@ -5,7 +5,7 @@
 // window front end; it lists objects, fields, stored keys, log lines, outside-service
 // events and frame statistics through the same registry the scene files use.
 //
-// One inspector serves a whole play session: the first one made survives scene loads
+// One inspector serves for as long as the game runs: the first one made survives scene loads
 // and later copies remove themselves.
 #include <string>
 #include <vector>
