@@ -5,8 +5,8 @@
 // window front end; it lists objects, fields, stored keys, log lines, outside-service
 // events and frame statistics through the same registry the scene files use.
 //
-// One inspector serves for as long as the game runs: the first one made survives scene loads
-// and later copies remove themselves.
+// One inspector serves for as long as the game runs: the first one made survives
+// scene loads and later copies remove themselves.
 #include <string>
 #include <vector>
 
