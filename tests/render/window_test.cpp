@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -422,18 +423,27 @@ TEST_F(WindowTest, F1OpensTheInspectorWhoseEditsTheDriverReadsBack) {
   x("xdotool windowfocus --sync " + window);
   const std::string open = R"({"do":"get","path":"DevTools","component":"Inspector","field":"open"})";
   EXPECT_EQ(game.askJson(open)["value"], false);
+  // Events reach the window when the server delivers them: a busy machine may take a
+  // while, so each outcome is waited for over frames.
+  auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 40; ++i) {
+      if (done()) return true;
+      game.ask(R"({"do":"frames","n":5})");
+    }
+    return done();
+  };
+  auto valueIs = [&](const std::string& command, const Json& want) {
+    return waitFor([&] { return game.askJson(command)["value"] == want; });
+  };
 
   x("xdotool key --window " + window + " F12");
-  game.ask(R"({"do":"frames","n":3})");
+  EXPECT_TRUE(waitFor([&] { return fs::exists(dir_ / "data" / "screenshot-0002.png"); }));
   x("xdotool key --window " + window + " F12");
-  game.ask(R"({"do":"frames","n":3})");
-  EXPECT_TRUE(fs::exists(dir_ / "data" / "screenshot-0002.png"));
-  EXPECT_TRUE(fs::exists(dir_ / "data" / "screenshot-0003.png"));
+  EXPECT_TRUE(waitFor([&] { return fs::exists(dir_ / "data" / "screenshot-0003.png"); }));
   EXPECT_EQ(fs::file_size(dir_ / "data" / "screenshot-0001.png"), 4u);
 
   x("xdotool key --window " + window + " F1");
-  game.ask(R"({"do":"frames","n":3})");
-  ASSERT_EQ(game.askJson(open)["value"], true) << "F1 did not open the inspector";
+  ASSERT_TRUE(valueIs(open, true)) << "F1 did not open the inspector";
   game.ask(R"({"do":"invoke","path":"DevTools","component":"Inspector","method":"Select","arg":"Runner/Probe"})");
   game.ask(R"({"do":"frames","n":3})");
 
@@ -465,10 +475,10 @@ TEST_F(WindowTest, F1OpensTheInspectorWhoseEditsTheDriverReadsBack) {
 
   const std::string probe = R"({"do":"get","path":"Runner/Probe","component":"FRayCaster","field":")";
   edit("Runner/Probe:FRayCaster.MaxDistance", "9.5");
-  EXPECT_EQ(game.askJson(probe + R"(MaxDistance"})")["value"], 9.5);
+  EXPECT_TRUE(valueIs(probe + R"(MaxDistance"})", 9.5));
   // The inspector writes through the same registry: the field's clamp holds there too.
   edit("Runner/Probe:FRayCaster.MaxContacts", "5000");
-  EXPECT_EQ(game.askJson(probe + R"(MaxContacts"})")["value"], 1000);
+  EXPECT_TRUE(valueIs(probe + R"(MaxContacts"})", 1000));
 
   // A click on the open inspector is the inspector's, not the game's.
   auto [px, py] = centre("Runner/Probe:FRayCaster.Radius");
@@ -478,8 +488,7 @@ TEST_F(WindowTest, F1OpensTheInspectorWhoseEditsTheDriverReadsBack) {
             false);
 
   x("xdotool key --window " + window + " F1");
-  game.ask(R"({"do":"frames","n":3})");
-  EXPECT_EQ(game.askJson(open)["value"], false);
+  EXPECT_TRUE(valueIs(open, false));
   game.ask(R"({"do":"quit"})");
   EXPECT_EQ(game.finish(), 0);
 }
