@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libsqlite3-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libepoxy-dev libglm-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libepoxy-dev libglm-dev libstb-dev libimgui-dev fonts-dejavu-core
   libbullet-dev libcurl4-openssl-dev
   xvfb xdotool
 )

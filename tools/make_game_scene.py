@@ -19,6 +19,10 @@ MAX_OFFSET = 2.4          # the runner's sideways limit
 RUNNER_RADIUS = 0.35
 START = 0.02              # start position on each path
 SPEED = 9.0
+# Where a coin's sparks fly: in front of the camera, over the coin counter at the top
+# right of the screen (60 degree view, 9:16 screen, 3 m ahead).
+SPARKS = "CameraRig/Main Camera/CoinSparks"
+COUNTER_POINT = [0.48, 1.63, 3.0]
 
 FAMILIES = ["A", "B", "C"]
 AGES = ["Kids", "Teens", "Adults", "Adults_2", "Seniors", "Souls"]
@@ -107,6 +111,18 @@ def checkers():
     return out
 
 
+def coin_sparks():
+    """One effect per coin of a level: its sparks fly from the coin to the counter."""
+    sparks = []
+    for k in range(6):
+        sparks.append(obj(f"Coin{k + 1}", components=[
+            comp("ParticleSystem", playOnAwake=False, looping=False, duration=0.1, startLifetime=2.0,
+                 startSpeed=2.5, startSize=0.14, startColor="#ffd23f", burstCount=0, shapeRadius=0.3,
+                 maxParticles=24),
+            comp("MagneticParticle", delayBeforeMagnet=0.25, durationLerp=0.6, distanceForCollect=0.1)]))
+    return obj("CoinSparks", position=COUNTER_POINT, children=sparks)
+
+
 def level(i, rng):
     name = f"Level{i + 1:02d}"
     length = 80 + (i % 4) * 25 + rng.uniform(0, 20)
@@ -126,7 +142,11 @@ def level(i, rng):
             comp("PathPlacement", spline=f"{base}/Path", percent=round(p, 4),
                  offset=[round(rng.uniform(-2, 2), 2), 0.8]),
             comp("SphereCollider", radius=0.4),
-            comp("Pickable", feedbacksPickable=f"{base}/Pickups/Coin{k + 1}/Burst")],
+            comp("Pickable", feedbacksPickable=f"{base}/Pickups/Coin{k + 1}/Burst"),
+            # The contact relay sends the sparks to the counter, beside the pick-up's own burst.
+            comp("EnterColissionEvent", onCollisionEnter=[
+                {"target": f"{base}/Pickups/Coin{k + 1}/Sparks", "component": "FeedbackPlayer",
+                 "method": "PlayFeedbacks"}])],
             children=[obj("Visual", rotation=[90, 0, 0], scale=[0.7, 0.05, 0.7],
                           components=[comp("MeshRenderer", mesh="Cylinder", material="Materials/Coin")]),
                       obj("Burst", components=[
@@ -134,7 +154,10 @@ def level(i, rng):
                      startSize=0.15, startColor="#ffd23f", burstCount=0, maxParticles=64),
                 comp("FeedbackPlayer", feedbacks=[
                     {"kind": "ParticleBurst", "target": f"{base}/Pickups/Coin{k + 1}/Burst", "count": 16},
-                    {"kind": "Haptic", "haptic": "LightImpact"}])])]))
+                    {"kind": "Haptic", "haptic": "LightImpact"}])]),
+                      obj("Sparks", components=[comp("FeedbackPlayer", feedbacks=[
+                          {"kind": "ParticleBurst", "target": f"{SPARKS}/Coin{k + 1}", "count": 12,
+                           "fromPlayer": True}])])]))
     finish = obj("Finish", tag="FinishLine", components=[
         comp("PathPlacement", spline=f"{base}/Path", percent=0.97, offset=[0, 1.5]),
         comp("BoxCollider", isTrigger=True, size=[ROAD_HALF_WIDTH * 2 + 1, 3, 0.5]),
@@ -321,6 +344,7 @@ def materials():
             comp("Material", shader="Gradient", color="#2b2250", colors=[{"name": "_DepthColor2", "value": "#120e2a"}])]),
         obj("Wall", components=[comp("Material", color="#e2574c")]),
         obj("Coin", components=[comp("Material", color="#ffd23f", emission="#5a4a00")]),
+        obj("Shadow", components=[comp("Material", shader="Unlit", color="#00000044", transparent=True)]),
         obj("Finish", components=[comp("Material", color="#ffffff")]),
         obj("FinishStripe", components=[comp("Material", color="#1d1d24")]),
     ]
@@ -369,14 +393,26 @@ def main():
                          "duration": 0.35, "frequency": 25}])]),
                     obj("WinFB", components=[comp("FeedbackPlayer", feedbacks=[
                         {"kind": "ScalePunch", "target": "Runner/Models", "amount": 0.25, "duration": 0.4}])]),
+                    # What lies ahead of the runner: walls, pick-ups and the finish. Shown
+                    # (and swept) while the inspector shows this object.
+                    obj("Probe", components=[comp("FRayCaster", CastType="BoxCast", CollideWithTriggers="Collide",
+                                                  CollisionMask=-1, MaxContacts=4, PosScaleSpace="Runner",
+                                                  RotationSpace="Runner", PositionOffset=[0, 0.8, 0.6],
+                                                  MaxDistance=14, HalfExtends=[0.35, 0.7, 0.1],
+                                                  drawHitNormals=True)]),
                 ]),
+            # A soft shadow that stays under the runner on the road, whatever its height.
+            obj("RunnerShadow", position=[0, 0.03, 0], scale=[0.9, 0.01, 0.9], components=[
+                comp("MeshRenderer", mesh="Cylinder", material="Materials/Shadow"),
+                comp("FollowSceneObject", Target="Runner", X=True, Z=True)]),
             obj("CameraRig", components=[
                 comp("SplineFollower"),
                 comp("CameraControlleur", splineFollower="CameraRig", splineFollowerPlayer="Runner",
                      cameraWinFB="CameraRig/WinFB", offsetFinalPosition=[0, 2.5, 4.5], camera="CameraRig/Main Camera")],
                 children=[
                     obj("Main Camera", tag="MainCamera", position=[0, 6.5, -9], rotation=[22, 0, 0],
-                        components=[comp("Camera", fieldOfView=60, farClipPlane=600)]),
+                        components=[comp("Camera", fieldOfView=60, farClipPlane=600)],
+                        children=[coin_sparks()]),
                     obj("WinFB", components=[comp("FeedbackPlayer", feedbacks=[{"kind": "Haptic", "haptic": "Success"}])]),
                 ]),
             obj("GameController", components=[
@@ -394,6 +430,7 @@ def main():
                 comp("TouchControlleur", touchStrenghSensibility=1),
                 comp("RestartScene", restartkeyCode="R", skipkeyCode="N", modelSelector="Runner"),
                 comp("UserConfig"), comp("VibrationManager")]),
+            obj("DevTools", components=[comp("Inspector"), comp("ScreenshotTool")]),
         ] + ui["objects"],
     }
     wire(scene)
@@ -410,6 +447,14 @@ def wire(scene):
     for panel in screen["children"]:
         if panel["name"] == "Title":
             panel.setdefault("components", []).append(comp("StartGameOnTouch", readyToStart=True))
+            panel.setdefault("children", []).append(obj("LettersButton", position=[-40, -40, 0], components=[
+                comp("RectTransform", anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1], sizeDelta=[220, 120]),
+                comp("Image", color="#9fd3ff"),
+                comp("Button", onClick=[{"target": "GameController", "component": "LevelManager",
+                                         "method": "LoadLevelByName", "arg": "Keyboard"}])],
+                children=[{"template": "Label", "name": "Caption", "override": {
+                    "RectTransform.sizeDelta": [220, 120], "Text.text": "Letters", "Text.fontSize": 48,
+                    "Text.color": "#26262e"}}]))
         if panel["name"] == "Gameplay":
             g = "Canvas/Screen/Gameplay"
             panel["children"].append(obj("RoadMap", position=[0, -250, 0], components=[
@@ -434,7 +479,9 @@ def wire(scene):
                      progressionSlider=f"{g}/RoadMap/Fill"),
                 comp("CallsOnEnable", calls=[
                     {"target": g, "component": "LevelNumberText", "method": "Refresh"},
-                    {"target": g, "component": "RoadMap", "method": "UpdateRoadMap"}])])
+                    {"target": g, "component": "RoadMap", "method": "UpdateRoadMap"},
+                    # The coin counter the pick-ups' sparks fly to.
+                    {"target": "Canvas", "component": "UIController", "method": "ShowCashOverlay"}])])
         if panel["name"] == "LevelSuccess":
             panel["children"][1]["override"]["Button.onClick"] = [
                 {"target": "GameController", "component": "LevelManager", "method": "LoadNextLevel"}]

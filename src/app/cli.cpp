@@ -17,6 +17,7 @@
 #include "app/demo.h"
 #include "app/desktop.h"
 #include "app/driver.h"
+#include "effects/replace_by_utility.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
@@ -42,6 +43,10 @@ struct Options {
   std::string scene;
   std::string script;
   std::string checkScene;
+  // --replace-by MODEL --objects A,B --in FILE [--out FILE] [--keep-model-scale]
+  std::string replaceModel, replaceIn, replaceOut;
+  std::vector<std::string> replaceObjects;
+  bool replaceScale = false;
   bool autoplay = false;
   int levels = 1;
   bool framesGiven = false;
@@ -121,6 +126,23 @@ int checkScene(const std::string& file) {
     return 1;
   }
   std::cout << file << ": ok (" << r.objectCount << " objects)\n";
+  return 0;
+}
+
+int replaceInFile(const Options& o) {
+  Log::setEcho(false);
+  Runtime rt;
+  ReplaceInFileRequest r;
+  r.file = o.replaceIn;
+  r.model = o.replaceModel;
+  r.objects = o.replaceObjects;
+  r.scaleOverride = o.replaceScale;
+  r.out = o.replaceOut;
+  int replaced = 0;
+  std::string error;
+  if (!replaceInSceneFile(rt, r, replaced, error)) return fail(error);
+  std::cout << (r.out.empty() ? r.file : r.out).string() << ": replaced " << replaced << " object"
+            << (replaced == 1 ? "" : "s") << " by '" << r.model << "'\n";
   return 0;
 }
 
@@ -220,6 +242,21 @@ int runCli(int argc, char** argv) {
   auto* scriptOpt = app.add_option("--script", o.script, "Run driver commands from FILE, or - for standard input")
                        ->type_name("FILE|-");
   auto* checkOpt = app.add_option("--check-scene", o.checkScene, "Load a scene file, report the result and exit")->type_name("FILE");
+  auto* replaceOpt = app.add_option("--replace-by", o.replaceModel,
+                                    "Scene editing: replace the --objects of the --in scene file by copies of the "
+                                    "object at MODEL, and write the file back (or to --out)")
+                         ->type_name("MODEL");
+  auto* objectsOpt = app.add_option("--objects", o.replaceObjects, "Objects to replace, by path")
+                         ->type_name("PATH,...")->delimiter(',');
+  auto* inOpt = app.add_option("--in", o.replaceIn, "The scene file --replace-by edits")->type_name("FILE");
+  auto* outOpt = app.add_option("--out", o.replaceOut, "Where --replace-by writes (default: --in)")->type_name("FILE");
+  auto* keepOpt = app.add_flag("--keep-model-scale", o.replaceScale, "--replace-by gives copies the model's scale");
+  replaceOpt->needs(objectsOpt)->needs(inOpt);
+  objectsOpt->needs(replaceOpt);
+  inOpt->needs(replaceOpt);
+  outOpt->needs(replaceOpt);
+  keepOpt->needs(replaceOpt);
+  replaceOpt->excludes(scriptOpt)->excludes(checkOpt)->excludes(sceneOpt);
   app.add_flag("--version", version, "Print the version and exit");
   auto* autoOpt = app.add_flag("--autoplay", o.autoplay, "A bot plays from the stored state, one line per level");
   std::string levels;
@@ -280,6 +317,7 @@ int runCli(int argc, char** argv) {
   if (app.count("--screenshot") && o.headless) return fail("--screenshot: needs the window, not --headless");
   if (app.count("--check-scene") && o.checkScene.empty()) return fail("--check-scene: expected a scene file");
   try {
+    if (app.count("--replace-by")) return replaceInFile(o);
     return app.count("--check-scene") ? checkScene(o.checkScene) : runGame(o);
   } catch (const std::exception& e) {
     // Outside input must never abort the program, even where a parser still throws.

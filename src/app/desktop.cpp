@@ -29,6 +29,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/core/screen.h"
+#include "platform/core/screen_capture.h"
 #include "platform/haptics/controller_haptics.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui_events.h"
@@ -43,6 +44,11 @@ const Clock::time_point kLaunch = Clock::now();
 
 RendererFactory& factory() {
   static RendererFactory f = nullptr;
+  return f;
+}
+
+OverlayFactory& overlayFactory() {
+  static OverlayFactory f = nullptr;
   return f;
 }
 
@@ -82,7 +88,7 @@ struct FrameTotals {
 
 class FrontEnd {
  public:
-  FrontEnd(Runtime& rt, Window& w) : rt_(rt), w_(w) {}
+  FrontEnd(Runtime& rt, Window& w, DeveloperOverlay* overlay) : rt_(rt), w_(w), overlay_(overlay) {}
 
   void updateSize() {
     int ww = 0, wh = 0, dw = 0, dh = 0;
@@ -101,11 +107,6 @@ class FrontEnd {
   int width() const { return width_; }
   int height() const { return height_; }
   bool quit() const { return quit_; }
-  bool takeScreenshotRequest() {
-    bool r = screenshotRequested_;
-    screenshotRequested_ = false;
-    return r;
-  }
 
   void pumpEvents() {
     SDL_Event e;
@@ -145,6 +146,8 @@ class FrontEnd {
 
   void handle(const SDL_Event& e) {
     Input& in = rt_.system<Input>();
+    // The open inspector takes the presses and keys aimed at it; the rest reach the game.
+    if (overlay_ && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT && overlay_->handleEvent(rt_, &e)) return;
     switch (e.type) {
       case SDL_QUIT: quit_ = true; break;
       case SDL_WINDOWEVENT:
@@ -179,7 +182,6 @@ class FrontEnd {
           bool full = SDL_GetWindowFlags(w_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
           SDL_SetWindowFullscreen(w_.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         }
-        if (k == SDLK_F12) screenshotRequested_ = true;
         if (const char* name = keyName(k); *name) in.pressKey(name);
         break;
       }
@@ -191,8 +193,8 @@ class FrontEnd {
   Window& w_;
   int width_ = 0, height_ = 0;
   float pointScaleX_ = 1, pointScaleY_ = 1;
+  DeveloperOverlay* overlay_ = nullptr;
   bool quit_ = false;
-  bool screenshotRequested_ = false;
   std::vector<std::pair<SDL_FingerID, int>> touches_;
 };
 
@@ -318,21 +320,10 @@ bool windowCommand(const std::string& line, std::optional<PendingFrames>& frames
   return true;
 }
 
-// The next free "screenshot-NNNN.png" of the data directory.
-std::filesystem::path nextScreenshotFile(const std::filesystem::path& dir) {
-  std::error_code ec;
-  for (int n = 1; n < 100000; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "screenshot-%04d.png", n);
-    std::filesystem::path p = dir / name;
-    if (!std::filesystem::exists(p, ec)) return p;
-  }
-  return dir / "screenshot.png";
-}
-
 }  // namespace
 
 void setRendererFactory(RendererFactory f) { factory() = f; }
+void setOverlayFactory(OverlayFactory f) { overlayFactory() = f; }
 
 const char* keyName(int k) {
   static const char* const kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
@@ -423,7 +414,23 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
   // scripted and screenshot runs leave the hardware alone.
   if (o.script.empty() && !fixed) useDesktopHaptics(rt);
 
-  FrontEnd fe(rt, w);
+  std::unique_ptr<DeveloperOverlay> overlay = overlayFactory() ? overlayFactory()() : nullptr;
+  if (overlay) {
+    std::string why;
+    if (!overlay->init(w.window, w.context, es, why)) {
+      Log::warning("The inspector is not available: " + why);
+      overlay.reset();
+    }
+  }
+  ScreenCapture& capture = rt.system<ScreenCapture>();
+  capture.available = true;
+  // The runtime outlives the window: a later request must not wait for a screen.
+  struct CaptureOff {
+    ScreenCapture& c;
+    ~CaptureOff() { c.available = false; }
+  } captureOff{capture};
+  OverlayStats overlayStats;
+  FrontEnd fe(rt, w, overlay.get());
   fe.updateSize();
   FrameTotals totals;
   std::unique_ptr<Driver> driver;
@@ -483,7 +490,19 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     rt.step(dt);
     Clock::time_point stepped = Clock::now();
     renderer->render(rt, fe.width(), fe.height());
-    if (uint64_t n = heap::allocations() - allocationsBefore; n > 0 && totals.frames >= FrameTotals::kWarmUpFrames) {
+    if (overlay) {
+      overlayStats.width = fe.width();
+      overlayStats.height = fe.height();
+      overlayStats.frameSeconds = dt;
+      overlayStats.stepMs = millis(stepped - now);
+      overlayStats.collectMs = renderer->timings().collect;
+      overlayStats.submitMs = renderer->timings().submit;
+      overlayStats.frames = totals.frames;
+      overlay->draw(rt, overlayStats);
+    }
+    const uint64_t frameAllocations = heap::allocations() - allocationsBefore;
+    overlayStats.frameAllocations = frameAllocations;
+    if (uint64_t n = frameAllocations; n > 0 && totals.frames >= FrameTotals::kWarmUpFrames) {
       totals.laterAllocations += n;
       ++totals.laterFramesAllocating;
     }
@@ -493,9 +512,15 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     totals.submit += renderer->timings().submit;
 
     std::string err;
-    if (fe.takeScreenshotRequest()) {
-      std::filesystem::path file = nextScreenshotFile(rt.dataDir().empty() ? "." : rt.dataDir());
-      if (renderer->saveScreenshot(file, fe.width(), fe.height(), err)) Log::info("Saved a screenshot to " + file.string());
+    if (std::string prefix = capture.take(); !prefix.empty()) {
+      // Written whole under a temporary name first, then given the next free number.
+      const std::filesystem::path dir = rt.dataDir().empty() ? "." : rt.dataDir();
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      const std::filesystem::path tmp = dir / (".picture-" + std::to_string(totals.frames) + ".png.tmp");
+      std::filesystem::path file;
+      if (renderer->saveScreenshot(tmp, fe.width(), fe.height(), err)) file = claimNumberedFile(tmp, dir, prefix, err);
+      if (!file.empty()) Log::info("Saved a screenshot to " + file.string());
       else Log::error("The screenshot failed: " + err);
     }
     if (!scriptShot.empty()) {

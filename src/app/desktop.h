@@ -34,6 +34,32 @@ struct DesktopOptions {
 
 enum class DesktopEnd { Closed, NoDisplay, Failed };
 
+// What the developer overlay shows of the last frame.
+struct OverlayStats {
+  int width = 0, height = 0;  // drawable pixels
+  float frameSeconds = 0;     // real time of the last frame
+  double stepMs = 0, collectMs = 0, submitMs = 0;
+  uint64_t frameAllocations = 0;  // heap allocations of the last frame
+  int64_t frames = 0;
+};
+
+// A developer overlay drawn over the game (the inspector). The desktop program
+// installs one with setOverlayFactory; without one, nothing is drawn.
+class DeveloperOverlay {
+ public:
+  virtual ~DeveloperOverlay() = default;
+  // The window and its current GL context. False, with the reason, on failure; the
+  // game then runs without the overlay.
+  virtual bool init(void* sdlWindow, void* glContext, bool gles, std::string& error) = 0;
+  // One SDL event; true when the open overlay took it and the game must not see it.
+  virtual bool handleEvent(Runtime& rt, const void* sdlEvent) = 0;
+  // Draws over the frame just rendered; returns at once while the overlay is closed.
+  virtual void draw(Runtime& rt, const OverlayStats& stats) = 0;
+};
+
+using OverlayFactory = std::unique_ptr<DeveloperOverlay> (*)();
+void setOverlayFactory(OverlayFactory factory);
+
 using RendererFactory = std::unique_ptr<GameRenderer> (*)(bool gles);
 void setRendererFactory(RendererFactory factory);
 

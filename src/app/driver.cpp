@@ -172,13 +172,7 @@ std::string doSet(Runtime& rt, float, const Json& cmd, Json& out) {
   if (auto err = needField(rt, cmd, c, f); !err.empty()) return err;
   auto value = cmd.find("value");
   if (value == cmd.end()) return "missing 'value'";
-  if (!f->set) return "field " + inQuotes(f->name) + " of " + inQuotes(c->className()) + " is read-only";
-  // No deferred list: references resolve at once against the live scene.
-  FieldContext ctx;
-  ctx.runtime = &rt;
-  ctx.templates = &activeTemplates(rt);
-  ctx.objectPath = c->gameObject().path();
-  if (std::string err = f->set(*c, *value, ctx); !err.empty()) return "field " + inQuotes(f->name) + ": " + err;
+  if (std::string err = writeField(*c, *f, *value); !err.empty()) return err;
   out["value"] = f->get(*c);
   return {};
 }
@@ -340,23 +334,6 @@ const Command kCommands[] = {
     {"load", doLoad, {"scene"}},
     {"quit", nullptr, {}},
 };
-
-// Floats of the game (positions, speeds) widen to double on the way out; printing
-// them at float precision shows 0.1 rather than 0.10000000149011612.
-void tidyFloats(Json& j) {
-  if (j.is_number_float()) {
-    double d = j.get<double>();
-    if (!(std::fabs(d) <= FLT_MAX) || double(float(d)) != d) return;
-    float f = float(d);
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    double shortest = d;
-    std::from_chars(buf, r.ptr, shortest);
-    j = shortest;
-  } else if (j.is_structured()) {
-    for (auto& e : j) tidyFloats(e);
-  }
-}
 
 // "ok" leads every answer; the rest follows in key order.
 std::string render(bool ok, Json body) {

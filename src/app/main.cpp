@@ -3,6 +3,7 @@
 
 #include "app/cli.h"
 #include "app/desktop.h"
+#include "app/overlay/imgui_overlay.h"
 #include "platform/core/heap_count.h"
 
 // Counted so the frame statistics can show that a steady frame allocates nothing.
@@ -33,5 +34,6 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 int main(int argc, char** argv) {
   // Only this program links the renderer; tests and tools stay headless.
   lifespan::setRendererFactory(&lifespan::createGlRenderer);
+  lifespan::setOverlayFactory(&lifespan::createImguiOverlay);
   return lifespan::runCli(argc, argv);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace lifespan {
 namespace {
 
@@ -155,6 +157,40 @@ TEST_F(CliTest, HeadlessDemoReportsFramesAndASummary) {
   EXPECT_EQ(windowless.out.substr(0, windowless.out.find('\n')),
             "lifespan: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set), so this runs the "
             "headless demo");
+}
+
+TEST_F(CliTest, ReplaceByWritesTheSceneBackWithCopiesOfTheModel) {
+  const fs::path scene = dir / "scene.json";
+  fs::copy_file(fixture("effects/replace.json"), scene);
+  Outcome o = run({"--replace-by", "Prototypes/Gem", "--objects", "Pickups/Coin1,Pickups/Coin2", "--in", scene.string()});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, scene.string() + ": replaced 2 objects by 'Prototypes/Gem'\n");
+  // Coin1 keeps its pose and scale; Coin2 its inactive state and turn; Coin3 is untouched.
+  const auto doc = nlohmann::json::parse(readFile(scene), nullptr, false);
+  ASSERT_FALSE(doc.is_discarded());
+  const auto& coins = doc["objects"][1]["children"];
+  EXPECT_EQ(coins[0].dump(), R"({"active":true,"name":"Coin1","position":[1,0,2],"scale":[2,2,2],"template":"Gem"})");
+  EXPECT_EQ(coins[1].dump(), R"({"active":false,"name":"Coin2","position":[3,0,4],"rotation":[0,90,0],"template":"Gem"})");
+  EXPECT_EQ(coins[2].dump(), R"({"name":"Coin3","position":[5,0,6]})");
+  EXPECT_TRUE(doc.contains("templates")) << "templates are kept";
+  EXPECT_EQ(run({"--check-scene", scene.string()}).status, 0);
+
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"--replace-by", "Nowhere", "--objects", "Pickups/Coin3", "--in", scene.string()}, "no model object at path 'Nowhere'"},
+      {{"--replace-by", "Prototypes/Gem", "--objects", "Pickups/Coin9", "--in", scene.string()}, "no object at path 'Pickups/Coin9'"},
+      {{"--replace-by", "Prototypes/Gem", "--objects", "Pickups/Coin3", "--in", fixture("scenes/bad_json.json")}, "bad_json.json"},
+      {{"--replace-by", "Prototypes/Gem", "--in", scene.string()}, "--replace-by requires --objects"},
+  };
+  const std::string before = readFile(scene);
+  for (Case& c : refused) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(readFile(scene), before) << "a refused replacement leaves the file as it was";
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ Json samplesByType() {
     "colour": [[0.25, 0.5, 0.75, 1], [1, 0.5, 0.25, 0.5]],
     "vector3": [[0.5, -1.25, 2], [0.25, 2, -4]],
     "vector2": [[0.5, -1.25], [0.25, 2]],
+    "quaternion": [[1, 0, 0, 0], [0, 0, 0, 1]],
     "wired call": [],
     "feedback": [{"kind": "Sound", "sound": "sample"}],
     "named colour": [{"name": "_Sample", "value": [0.25, 0.5, 0.75, 1]}],

@@ -72,7 +72,8 @@ struct LibraryRule {
 const std::vector<LibraryRule>& libraryRules() {
   static const std::vector<LibraryRule> rules = {
       {std::regex(R"(^SDL)"), {"platform/render", "platform/haptics", "platform/input", "platform/kits", "app"}},
-      {std::regex(R"(^(epoxy/|GL/|GLES))"), {"platform/render"}},
+      // The desktop program's inspector view (app/overlay) draws with GL as well.
+      {std::regex(R"(^(epoxy/|GL/|GLES))"), {"platform/render", "app"}},
       {std::regex(R"(^stb_)"), {"platform/render"}},
       {std::regex(R"(^sqlite3)"), {"platform/store"}},
       {std::regex(R"(^(bt[A-Z]|BulletCollision/|BulletDynamics/|LinearMath/))"), {"platform/physics"}},

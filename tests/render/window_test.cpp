@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -405,6 +407,89 @@ TEST_F(WindowTest, TheFinishShowsTheSuccessScreenWhoseNextButtonLoadsTheNextLeve
       << "the next level is not the one shown";
   EXPECT_EQ(game.askJson(success).value("activeSelf", true), false);
   EXPECT_EQ(game.askJson(R"({"do":"object","path":"Canvas/Screen/Title"})").value("activeSelf", false), true);
+  game.ask(R"({"do":"quit"})");
+  EXPECT_EQ(game.finish(), 0);
+}
+
+TEST_F(WindowTest, F1OpensTheInspectorWhoseEditsTheDriverReadsBack) {
+  if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  // A picture already there is never replaced: F12 takes the next free numbers.
+  fs::create_directories(dir_ / "data");
+  { std::ofstream(dir_ / "data" / "screenshot-0001.png") << "kept"; }
+  Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":3})").value("ok", false), true) << "the window did not come up";
+  std::string window = x("xdotool search --sync --name '^Lifespan$'");
+  ASSERT_FALSE(window.empty());
+  x("xdotool windowfocus --sync " + window);
+  const std::string open = R"({"do":"get","path":"DevTools","component":"Inspector","field":"open"})";
+  EXPECT_EQ(game.askJson(open)["value"], false);
+  // Events reach the window when the server delivers them: a busy machine may take a
+  // while, so each outcome is waited for over frames.
+  auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 40; ++i) {
+      if (done()) return true;
+      game.ask(R"({"do":"frames","n":5})");
+    }
+    return done();
+  };
+  auto valueIs = [&](const std::string& command, const Json& want) {
+    return waitFor([&] { return game.askJson(command)["value"] == want; });
+  };
+
+  x("xdotool key --window " + window + " F12");
+  EXPECT_TRUE(waitFor([&] { return fs::exists(dir_ / "data" / "screenshot-0002.png"); }));
+  x("xdotool key --window " + window + " F12");
+  EXPECT_TRUE(waitFor([&] { return fs::exists(dir_ / "data" / "screenshot-0003.png"); }));
+  EXPECT_EQ(fs::file_size(dir_ / "data" / "screenshot-0001.png"), 4u);
+
+  x("xdotool key --window " + window + " F1");
+  ASSERT_TRUE(valueIs(open, true)) << "F1 did not open the inspector";
+  game.ask(R"({"do":"invoke","path":"DevTools","component":"Inspector","method":"Select","arg":"Runner/Probe"})");
+  game.ask(R"({"do":"frames","n":3})");
+
+  // Where the view laid out the probe's fields, in window points.
+  auto centre = [&](const std::string& id) -> std::pair<int, int> {
+    Json w = game.askJson(R"({"do":"get","path":"DevTools","component":"Inspector","field":"widgets"})")["value"];
+    for (const Json& e : w)
+      if (e["id"] == id) {
+        auto r = e["rect"];
+        return {int((r[0].get<double>() + r[2].get<double>()) / 2), int((r[1].get<double>() + r[3].get<double>()) / 2)};
+      }
+    return {-1, -1};
+  };
+  // Each step waits for the server to deliver it and for frames to take it in.
+  auto edit = [&](const std::string& id, const std::string& text) {
+    auto [px, py] = centre(id);
+    ASSERT_GE(px, 0) << id << " is not shown";
+    x("xdotool mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py) +
+      " click 1 sleep 0.2");
+    game.ask(R"({"do":"frames","n":10})");
+    // A click selects the whole value, so typing replaces it.
+    x("xdotool type --window " + window + " --delay 30 '" + text + "'");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    game.ask(R"({"do":"frames","n":10})");
+    x("xdotool key --window " + window + " Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    game.ask(R"({"do":"frames","n":10})");
+  };
+
+  const std::string probe = R"({"do":"get","path":"Runner/Probe","component":"FRayCaster","field":")";
+  edit("Runner/Probe:FRayCaster.MaxDistance", "9.5");
+  EXPECT_TRUE(valueIs(probe + R"(MaxDistance"})", 9.5));
+  // The inspector writes through the same registry: the field's clamp holds there too.
+  edit("Runner/Probe:FRayCaster.MaxContacts", "5000");
+  EXPECT_TRUE(valueIs(probe + R"(MaxContacts"})", 1000));
+
+  // A click on the open inspector is the inspector's, not the game's.
+  auto [px, py] = centre("Runner/Probe:FRayCaster.Radius");
+  x("xdotool mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+  game.ask(R"({"do":"frames","n":3})");
+  EXPECT_EQ(game.askJson(R"({"do":"get","path":"GameController","component":"GameManager","field":"InGame"})")["value"],
+            false);
+
+  x("xdotool key --window " + window + " F1");
+  EXPECT_TRUE(valueIs(open, false));
   game.ask(R"({"do":"quit"})");
   EXPECT_EQ(game.finish(), 0);
 }

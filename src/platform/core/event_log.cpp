@@ -27,4 +27,12 @@ std::vector<nlohmann::json> EventLog::take() {
   return out;
 }
 
+std::vector<nlohmann::json> EventLog::recent(size_t count) {
+  Runtime* rt = Runtime::currentOrNull();
+  if (!rt) return {};
+  const auto& events = rt->statics<EventLogState>().events;
+  const size_t from = events.size() > count ? events.size() - count : 0;
+  return {events.begin() + std::ptrdiff_t(from), events.end()};
+}
+
 }  // namespace lifespan

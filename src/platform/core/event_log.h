@@ -15,6 +15,8 @@ class EventLog {
   static void record(nlohmann::json event);
   // The records since the last take, oldest first; empties the log.
   static std::vector<nlohmann::json> take();
+  // The newest `count` records, oldest first, left in the log (for the inspector).
+  static std::vector<nlohmann::json> recent(size_t count);
 };
 
 }  // namespace lifespan

@@ -1,6 +1,10 @@
 #include "platform/core/json_guard.h"
 #include "platform/core/registry.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+
 namespace lifespan {
 
 int jsonNestingDepth(std::string_view text, int limit) {
@@ -75,5 +79,21 @@ std::optional<nlohmann::json> parseJsonSafely(std::string_view text, std::string
 std::string dumpJson(const nlohmann::json& j) {
   return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+void tidyFloats(nlohmann::json& j) {
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (!(std::fabs(d) <= FLT_MAX) || double(float(d)) != d) return;
+    float f = float(d);
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    double shortest = d;
+    std::from_chars(buf, r.ptr, shortest);
+    j = shortest;
+  } else if (j.is_structured()) {
+    for (auto& e : j) tidyFloats(e);
+  }
+}
+
 
 }  // namespace lifespan

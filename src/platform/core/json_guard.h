@@ -20,6 +20,10 @@ int jsonNestingDepth(std::string_view text, int limit = kMaxJsonDepth);
 [[nodiscard]] std::optional<nlohmann::json> parseJsonSafely(std::string_view text, std::string& error,
                                               int maxDepth = kMaxJsonDepth);
 
+// Floats of the game (positions, speeds) widen to double on the way out; this prints
+// them at float precision, 0.1 rather than 0.10000000149011612, throughout `j`.
+void tidyFloats(nlohmann::json& j);
+
 // dump() that never throws: invalid UTF-8 is replaced.
 std::string dumpJson(const nlohmann::json& j);
 

@@ -1,5 +1,6 @@
 #include "platform/core/object.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -100,6 +101,21 @@ void Transform::lookAt(const Vec3& worldPoint, const Vec3& up) {
   Vec3 dir = worldPoint - position();
   if (glm::length(dir) < 1e-6f) return;
   setRotation(quatLookRotation(dir, up));
+}
+
+int Transform::siblingIndex() const {
+  const std::vector<GameObject*>& list = owner_.parent_ ? owner_.parent_->children_ : owner_.runtime_.roots_;
+  auto it = std::find(list.begin(), list.end(), &owner_);
+  return it == list.end() ? 0 : int(it - list.begin());
+}
+
+void Transform::setSiblingIndex(int index) {
+  std::vector<GameObject*>& list = owner_.parent_ ? owner_.parent_->children_ : owner_.runtime_.roots_;
+  auto it = std::find(list.begin(), list.end(), &owner_);
+  if (it == list.end()) return;
+  list.erase(it);
+  index = std::clamp(index, 0, int(list.size()));
+  list.insert(list.begin() + index, &owner_);
 }
 
 void Transform::setParent(Transform* newParent, bool worldPositionStays) {

@@ -53,6 +53,9 @@ class Transform {
   int childCount() const;
   Transform* child(int index) const;
   Transform* find(std::string_view path) const;  // "A/B/C" below this transform
+  // Place among the parent's children (or the scene roots); out-of-range indices clamp.
+  int siblingIndex() const;
+  void setSiblingIndex(int index);
 
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(const Vec3& p) { localPosition_ = p; }

@@ -151,6 +151,17 @@ std::string FieldCodec<Vec3>::read(const Json& j, Vec3& v, FieldContext&) {
   return err;
 }
 
+std::string FieldCodec<Quat>::read(const Json& j, Quat& q, FieldContext&) {
+  float f[4] = {q.x, q.y, q.z, q.w};
+  std::string err = readFloats(j, f, 4, "xyzw");
+  if (!err.empty()) return err;
+  const Quat r(f[3], f[0], f[1], f[2]);
+  const float len = glm::length(r);
+  if (!(len > 1e-6f) || !std::isfinite(len)) return "a rotation needs a non-zero, finite quaternion";
+  q = r / len;
+  return {};
+}
+
 static int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -153,6 +153,13 @@ struct FieldCodec<Vec3> {
   static Json write(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
   static std::string read(const Json& j, Vec3& v, FieldContext&);
 };
+// Quaternions as [x, y, z, w].
+template <>
+struct FieldCodec<Quat> {
+  static const char* typeName() { return "quaternion"; }
+  static Json write(const Quat& q) { return Json::array({q.x, q.y, q.z, q.w}); }
+  static std::string read(const Json& j, Quat& q, FieldContext&);
+};
 template <>
 struct FieldCodec<Color> {
   static const char* typeName() { return "colour"; }

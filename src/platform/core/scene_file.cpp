@@ -556,4 +556,15 @@ bool readSceneList(const std::filesystem::path& file, std::vector<SceneEntry>& o
   return true;
 }
 
+std::string writeField(Component& c, const FieldInfo& f, const Json& value) {
+  if (!f.set) return "field '" + f.name + "' of '" + std::string(c.className()) + "' is read-only";
+  Runtime& rt = c.runtime();
+  FieldContext ctx;
+  ctx.runtime = &rt;
+  ctx.templates = &activeTemplates(rt);
+  ctx.objectPath = c.gameObject().path();
+  if (std::string err = f.set(c, value, ctx); !err.empty()) return "field '" + f.name + "': " + err;
+  return {};
+}
+
 }  // namespace lifespan

@@ -24,6 +24,7 @@
 namespace lifespan {
 
 class TemplateLibrary;
+struct FieldInfo;
 
 struct SceneLoadResult {
   bool ok = false;
@@ -48,6 +49,11 @@ Json serializeObject(const GameObject& o);
 // Reads the scene list: {"scenes": [{"name": "Game", "file": "game.json"}, ...]}; the
 // position in the list is the build index. Files are relative to the list's folder.
 [[nodiscard]] bool readSceneList(const std::filesystem::path& file, std::vector<struct SceneEntry>& out, std::string& error);
+
+// Writes a registered field from JSON against the live scene (references resolve at
+// once, templates from the active scene), as the driver and the inspector do. An
+// error text, or "" once written; read-only fields are refused.
+[[nodiscard]] std::string writeField(Component& c, const FieldInfo& f, const Json& value);
 
 // The template library of the scene most recently loaded.
 const TemplateLibrary& activeTemplates(Runtime& rt);

@@ -17,7 +17,7 @@ namespace lifespan {
 namespace {
 
 std::span<const char* const> membersOf(FeedbackKind kind) {
-  static constexpr const char* burst[] = {"kind", "target", "count"};
+  static constexpr const char* burst[] = {"kind", "target", "count", "fromPlayer"};
   static constexpr const char* shake[] = {"kind", "target", "amplitude", "duration", "frequency"};
   static constexpr const char* punch[] = {"kind", "target", "amount", "duration"};
   static constexpr const char* haptic[] = {"kind", "haptic"};
@@ -55,6 +55,7 @@ Json FieldCodec<Feedback>::write(const Feedback& f) {
     case FeedbackKind::ParticleBurst:
       j["target"] = FieldCodec<Ref<ParticleSystem>>::write(f.particles);
       j["count"] = f.count;
+      if (f.fromPlayer) j["fromPlayer"] = true;
       break;
     case FeedbackKind::CameraShake:
       j["target"] = FieldCodec<Ref<GameObject>>::write(f.target);
@@ -92,6 +93,7 @@ std::string FieldCodec<Feedback>::read(const Json& j, Feedback& f, FieldContext&
     case FeedbackKind::ParticleBurst:
       err = member(j, "target", f.particles, ctx, true, kAny, "");
       if (err.empty()) err = member(j, "count", f.count, ctx, false, kNotNegative, "must not be negative");
+      if (err.empty()) err = member(j, "fromPlayer", f.fromPlayer, ctx, false, kAny, "");
       break;
     case FeedbackKind::CameraShake:
       err = member(j, "target", f.target, ctx, true, kAny, "");
@@ -249,10 +251,14 @@ void FeedbackPlayer::play(const Vec3* position, float intensity) {
           break;
         }
         const int n = int(std::lround(std::min(double(f.count) * intensity, double(ParticleSystem::kParticleLimit))));
-        if (position)
+        if (f.fromPlayer) {
+          ps->Play();
+          ps->Emit(n, lastPosition_);
+        } else if (position) {
           ps->Emit(n, *position);
-        else
+        } else {
           ps->Emit(n);
+        }
         break;
       }
       case FeedbackKind::CameraShake: {

@@ -3,7 +3,7 @@
 // optionally at a position and with an intensity.
 //
 //   {"type": "FeedbackPlayer", "feedbacks": [
-//     {"kind": "ParticleBurst", "target": "FX/Sparks", "count": 20},
+//     {"kind": "ParticleBurst", "target": "FX/Sparks", "count": 20, "fromPlayer": false},
 //     {"kind": "CameraShake", "target": "Rig/Shaker", "amplitude": 0.3, "duration": 0.4, "frequency": 20},
 //     {"kind": "ScalePunch", "target": "Runner/Model", "amount": 0.2, "duration": 0.3},
 //     {"kind": "Haptic", "haptic": "Success"},
@@ -30,6 +30,10 @@ struct Feedback {
   // from the play position when one is given, else from the effect's own emitter.
   Ref<ParticleSystem> particles;
   int count = 10;
+  // ParticleBurst: emit from the player's own position (or the play position) into an
+  // effect that lives elsewhere, and start it playing, so what acts while it plays (a
+  // magnet pulling the sparks to a counter on the screen) runs.
+  bool fromPlayer = false;
   // CameraShake and ScalePunch: the object moved or scaled.
   Ref<GameObject> target;
   // CameraShake: largest offset per axis (times the intensity), seconds, and

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/core/gizmos.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/fx/particle_system.h"
@@ -80,6 +81,8 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
   if (!skyProgram_) return false;
   particleProgram_ = compileProgram(target, "particle", shaders::kParticleVertex, shaders::kParticleFragment, error);
   if (!particleProgram_) return false;
+  lineProgram_ = compileProgram(target, "line", shaders::kLineVertex, shaders::kLineFragment, error);
+  if (!lineProgram_) return false;
 
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
   for (int k = 0; k < kShadings; ++k) {
@@ -126,6 +129,17 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
   glBindVertexArray(0);
 
+  lineViewProj_ = loc(lineProgram_, "uViewProj");
+  glGenVertexArrays(1, &lineVao_);
+  glGenBuffers(1, &lineVbo_);
+  glBindVertexArray(lineVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, color)));
+  glBindVertexArray(0);
+
   Registry& reg = Registry::instance();
   meshInfo_ = reg.find(typeid(MeshRenderer));
   particleInfo_ = reg.find(typeid(ParticleSystem));
@@ -148,10 +162,11 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &r.vbo);
     glDeleteBuffers(1, &r.ibo);
   }
-  GLuint vaos[] = {primitiveVao_, emptyVao_, particleVao_};
-  GLuint buffers[] = {primitiveVbo_, primitiveIbo_, particleVbo_, particleIbo_, instanceVbo_};
-  glDeleteVertexArrays(3, vaos);
-  glDeleteBuffers(5, buffers);
+  GLuint vaos[] = {primitiveVao_, emptyVao_, particleVao_, lineVao_};
+  GLuint buffers[] = {primitiveVbo_, primitiveIbo_, particleVbo_, particleIbo_, instanceVbo_, lineVbo_};
+  glDeleteVertexArrays(4, vaos);
+  glDeleteBuffers(6, buffers);
+  glDeleteProgram(lineProgram_);
   for (GLuint p : meshPrograms_) glDeleteProgram(p);
   glDeleteProgram(skyProgram_);
   glDeleteProgram(particleProgram_);
@@ -165,6 +180,15 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
   opaque_.clear();
   translucent_.clear();
   particleVertices_.clear();
+  lineVertices_.clear();
+  if (const Gizmos* g = rt.findSystem<Gizmos>(); g && g->enabled()) {
+    if (lineVertices_.capacity() == 0) lineVertices_.reserve(8192);
+    for (const GizmoLine& l : g->lines()) {
+      const Vec4 c(l.color.r, l.color.g, l.color.b, l.color.a);
+      lineVertices_.push_back({l.a, c});
+      lineVertices_.push_back({l.b, c});
+    }
+  }
   haveCamera_ = haveLight_ = haveSky_ = false;
   cameraPriority_ = -1;
   const RenderSettingsState& rs = RenderSettings::state();
@@ -525,6 +549,21 @@ void SceneRenderer::draw(int width, int height) {
                     particleVertices_.data());
     glDisable(GL_CULL_FACE);
     glDrawElements(GL_TRIANGLES, GLsizei(quads * 6), GL_UNSIGNED_INT, nullptr);
+  }
+  if (!lineVertices_.empty()) {
+    // Over everything, so a probe's sweep shows through the walls it hits.
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(lineProgram_);
+    glUniformMatrix4fv(lineViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
+    glBindVertexArray(lineVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo_);
+    if (lineVertices_.size() > lineCapacity_) {
+      lineCapacity_ = std::max(lineVertices_.size(), lineCapacity_ * 2);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(lineCapacity_ * sizeof(LineVertex)), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(lineVertices_.size() * sizeof(LineVertex)), lineVertices_.data());
+    glDrawArrays(GL_LINES, 0, GLsizei(lineVertices_.size()));
+    glEnable(GL_DEPTH_TEST);
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);

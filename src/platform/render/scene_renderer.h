@@ -77,6 +77,10 @@ class SceneRenderer {
     bool mirrored;
     size_t first, count;  // instances
   };
+  struct LineVertex {
+    Vec3 position;
+    Vec4 color;
+  };
   struct ParticleVertex {
     Vec3 position;
     Vec2 corner;
@@ -100,6 +104,9 @@ class SceneRenderer {
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
   GLuint instanceVbo_ = 0;
+  GLuint lineProgram_ = 0, lineVao_ = 0, lineVbo_ = 0;
+  GLint lineViewProj_ = -1;
+  size_t lineCapacity_ = 0;  // vertices the GPU buffer holds
   size_t instanceCapacity_ = 0;
   size_t particleCapacity_ = 0;  // quads the GPU buffers hold
   Range primitives_[8];
@@ -127,6 +134,7 @@ class SceneRenderer {
   std::vector<Instance> instances_;
   std::vector<Batch> opaqueBatches_, translucentBatches_;
   std::vector<ParticleVertex> particleVertices_;
+  std::vector<LineVertex> lineVertices_;  // the developer overlay's, when it is on
   std::vector<const ParticleSystem*> particleSystems_;
   std::unordered_map<uint64_t, Road> roads_;
   glm::mat4 view_{1}, proj_{1}, viewProj_{1};

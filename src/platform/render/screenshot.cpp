@@ -41,6 +41,9 @@ bool saveFramebufferPng(const std::filesystem::path& file, int width, int height
   }
   // RGBA is the one format OpenGL ES is sure to read back.
   std::vector<uint8_t> rgba(size_t(width) * size_t(height) * 4);
+  // An error left by earlier drawing (an overlay's) is not the read's.
+  for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   if (GLenum e = glGetError(); e != GL_NO_ERROR) {

@@ -27,6 +27,9 @@ extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
+// Developer overlay lines: world positions with a colour each, no lighting or fog.
+extern const char* const kLineVertex;
+extern const char* const kLineFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
 }  // namespace shaders

@@ -1,4 +1,7 @@
 // The one translation unit that holds the stb implementations the renderer uses.
+// The rectangle packer comes first, so the font code packs with the real one: the
+// inspector's GUI library calls both, and must meet one layout of their records.
+#define STB_RECT_PACK_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_IMPLEMENTATION
@@ -10,6 +13,7 @@
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wunused-but-set-variable"
 #endif
+#include <stb_rect_pack.h>
 #include <stb_truetype.h>
 #include <stb_image_write.h>
 #include <stb_image.h>

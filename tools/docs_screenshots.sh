@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Retakes the pictures of docs/ that show the effects and the developer tools, each
+# saved by the game itself from a driver script in a window (under Xvfb when there
+# is no display).
+#
+#   tools/docs_screenshots.sh [build/lifespan]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+GAME=${1:-build/lifespan}
+DOCS=$(pwd)/docs
+DATA=$(mktemp -d)
+trap 'rm -rf "$DATA"' EXIT
+run() {  # scene, then the driver commands on standard input
+  local scene=$1
+  if [ -n "${DISPLAY:-}" ]; then
+    "$GAME" --scene "$scene" --script - --dt 0.0166667 --data-dir "$DATA" >/dev/null
+  else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$GAME" --scene "$scene" --script - --dt 0.0166667 --data-dir "$DATA" >/dev/null
+  fi
+}
+
+# The inspector over the title screen, showing the probe ahead of the runner.
+run Game <<JSON
+{"do":"frames","n":5}
+{"do":"frames","n":2,"key":"F1"}
+{"do":"invoke","path":"DevTools","component":"Inspector","method":"Select","arg":"Runner/Probe"}
+{"do":"frames","n":3}
+{"do":"screenshot","file":"$DOCS/inspector.png"}
+{"do":"quit"}
+JSON
+
+# The probe's sweep and its hits during a run, the inspector folded to its title bar.
+run Game <<JSON
+{"do":"frames","n":5}
+{"do":"frames","n":3,"press":true}
+{"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.40}
+{"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.40}
+{"do":"frames","n":25}
+{"do":"frames","n":2,"key":"F1"}
+{"do":"set","path":"DevTools","component":"Inspector","field":"collapsed","value":true}
+{"do":"invoke","path":"DevTools","component":"Inspector","method":"Select","arg":"Runner/Probe"}
+{"do":"frames","n":3}
+{"do":"screenshot","file":"$DOCS/probe.png"}
+{"do":"quit"}
+JSON
+
+# A coin's sparks on their way to the coin counter at the top right.
+run Game <<JSON
+{"do":"frames","n":5}
+{"do":"frames","n":3,"press":true}
+{"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.497}
+{"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.497}
+{"do":"frames","n":47}
+{"do":"screenshot","file":"$DOCS/sparks.png"}
+{"do":"quit"}
+JSON
+
+# The letter keyboard: L typed (right, green), then Q (wrong, red).
+run Keyboard <<JSON
+{"do":"frames","n":5}
+{"do":"invoke","path":"Keyboard","component":"LetterPrompt","method":"Type","arg":"L"}
+{"do":"invoke","path":"Keyboard","component":"LetterPrompt","method":"Type","arg":"Q"}
+{"do":"frames","n":5}
+{"do":"screenshot","file":"$DOCS/keyboard.png"}
+{"do":"quit"}
+JSON
+echo "docs: inspector.png probe.png sparks.png keyboard.png"
