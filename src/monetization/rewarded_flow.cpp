@@ -16,8 +16,8 @@ namespace lifespan {
 
 namespace {
 constexpr const char* kRewardedTotal = "MM_rewardedTotalCount";
-// Displays kept for late notifications; older ones are long decided.
-constexpr size_t kShowingsKept = 8;
+// Displays kept for late notifications; decided ones make room first.
+constexpr size_t kShowingsKept = 32;
 }  // namespace
 
 void MonetizationManager::InitRewardedVideo() {
@@ -63,7 +63,11 @@ void MonetizationManager::ShowRewarded(const std::string& type, RewardedButton* 
     Attribution::SendEvent("af_Ads_Rewarded_Displayed", {{"af_rewardType", type}, {"af_rewardedCount", std::to_string(n)}});
     hasCompletedLastRewarded = false;
     if (uint64_t display = adKit().showRewarded(rewardedUnit_)) {
-      if (showings_.size() >= kShowingsKept) showings_.erase(showings_.begin());
+      if (showings_.size() >= kShowingsKept) {
+        auto done = std::find_if(showings_.begin(), showings_.end(),
+                                 [](const RewardedShowing& s) { return s.validated || s.closed; });
+        showings_.erase(done != showings_.end() ? done : showings_.begin());
+      }
       RewardedShowing s;
       s.display = display;
       s.button = lastRewardedButtonClicked;

@@ -7,6 +7,8 @@
 // reaches its handlers on the frame loop: a kit raises through raiseOnLoop(), which
 // runs the raise at once on the frame loop and otherwise queues it for the start of
 // the next frame (AdService drains the queue). Handlers may therefore touch game state.
+// A kit never raises inside one of the game's calls to it (a show answers first, and
+// what it causes is told later), as real kits behave.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -337,8 +337,11 @@ void DesktopAdKit::dispatch(std::function<void()> raise) {
 }
 
 void DesktopAdKit::notify(std::function<void()> raise) {
+  // Like a real kit, it never answers inside the game's own call: what a call or a
+  // click causes is told in the next frame.
+  const int64_t delay = plan_.lateFrames + (inFrame_ ? 0 : 1);
   if (plan_.afterReload) held_.push_back(std::move(raise));
-  else if (plan_.lateFrames > 0) late_.push_back({rt_.time().frameCount + plan_.lateFrames, std::move(raise)});
+  else if (delay > 0) late_.push_back({rt_.time().frameCount + delay, std::move(raise)});
   else dispatch(std::move(raise));
 }
 
@@ -357,6 +360,7 @@ void DesktopAdKit::sceneLoaded() {
 }
 
 void DesktopAdKit::frame() {
+  inFrame_ = true;
   if (!late_.empty()) {
     std::vector<Late> due;
     const int64_t frame = rt_.time().frameCount;
@@ -393,6 +397,7 @@ void DesktopAdKit::frame() {
     else notify([this, info, e] { onBannerLoadFailed.raise(info, e); });
   }
   updateCard();
+  inFrame_ = false;
 }
 
 nlohmann::json DesktopAdKit::state() const {

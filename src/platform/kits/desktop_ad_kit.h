@@ -108,6 +108,7 @@ class DesktopAdKit final : public AdKit {
   std::string sdkKey_;
   bool initialized_ = false;
   bool initPending_ = false;
+  bool inFrame_ = false;
   int consent_ = -1;
   uint64_t lastDisplay_ = 0;
   FullScreenUnit interstitial_, rewarded_;
