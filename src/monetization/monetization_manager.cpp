@@ -87,7 +87,9 @@ void MonetizationManager::start() {
   if (discarded_ || !EnableMonetisation) return;
   lastTimeAnAdShowed = now();
   InitializeAds();
-  invokeRepeating("UpdateAllRewardedButtonStates", kButtonRefreshSeconds, kButtonRefreshSeconds);
+  // Timed in the frame update rather than by a repeating call, so that a steady frame
+  // allocates nothing.
+  nextButtonRefresh_ = runtime().time().time + kButtonRefreshSeconds;
   statics().restartCount = 0;
   started_ = true;
   // Copied: initialising a button may register it.

@@ -173,6 +173,7 @@ class MonetizationManager : public Component {
   bool interstitialRegistered_ = false;
   bool rewardedRegistered_ = false;
   bool bannerShown_ = false;
+  double nextButtonRefresh_ = 0;
   std::string sdkKey_, interstitialUnit_, rewardedUnit_, bannerUnit_;
   std::vector<RewardedShowing> showings_;
 };

@@ -165,6 +165,12 @@ void MonetizationManager::update() {
   }
   callbacksToRun.clear();
   std::erase_if(showings_, [](const RewardedShowing& s) { return s.validated && s.ended; });
+  if (started_ && runtime().time().time + 1e-9 >= nextButtonRefresh_) {
+    nextButtonRefresh_ += kButtonRefreshSeconds;
+    // After a long frame the refresh keeps its rhythm rather than catching up.
+    if (nextButtonRefresh_ <= runtime().time().time) nextButtonRefresh_ = runtime().time().time + kButtonRefreshSeconds;
+    UpdateAllRewardedButtonStates();
+  }
 }
 
 void MonetizationManager::TryReward(uint64_t display) {

@@ -78,7 +78,13 @@ void RectTransform::bind(ClassBuilder<RectTransform>& b) {
       .field("pivot", &RectTransform::pivot)
       .field("sizeDelta", &RectTransform::sizeDelta)
       .property("anchoredPosition", [](const RectTransform& r) { return r.anchoredPosition(); },
-                [](RectTransform& r, Vec2 p) { r.setAnchoredPosition(p); });
+                [](RectTransform& r, Vec2 p) { r.setAnchoredPosition(p); })
+      // Where it is on screen, for scripts that click it: [x, y, width, height] in
+      // pixels from the bottom left.
+      .property("screenRect", [](const RectTransform& r) {
+        Rect s = r.screenRect();
+        return std::vector<float>{s.x, s.y, s.width, s.height};
+      });
 }
 
 LIFESPAN_COMPONENT(RectTransform)
