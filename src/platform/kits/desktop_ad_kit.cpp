@@ -15,7 +15,7 @@ namespace lifespan {
 
 namespace {
 
-constexpr Color kCardColor{0.07f, 0.08f, 0.11f, 0.97f};
+constexpr Color kCardColor{0.07f, 0.08f, 0.11f, 1};
 constexpr Color kAccent{0.18f, 0.75f, 0.44f, 1};
 constexpr Color kMuted{0.45f, 0.47f, 0.52f, 1};
 
@@ -98,7 +98,9 @@ void DesktopAdKit::buildScreens() {
     rect(c, {0, 0}, {1, 1}, {0, 0});
     image(c, kCardColor);
     // Presses on the card stop here, so none reaches the game beneath it.
-    c.addComponent<Button>()->interactable = false;
+    Button* blocker = c.addComponent<Button>();
+    blocker->interactable = false;
+    blocker->disabledColor = Color::white();
     label(rt_, c, "Title", title, 84, {0.5f, 0.78f});
     label(rt_, c, "Body", body, 44, {0.5f, 0.62f}).color = {0.8f, 0.82f, 0.86f, 1};
     countdown = Ref<Text>(&label(rt_, c, "Countdown", "", 120, {0.5f, 0.45f}, {600, 200}));
