@@ -3,40 +3,15 @@
 // allocate nothing and cost under 1 us.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 
+#include "app/counting_new.h"
 #include "monetization/monetization_manager.h"
 #include "monetization/rewarded_button.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
 #include "platform/kits/ad_kit.h"
 #include "platform/kits/recording_ad_kit.h"
-
-// Every plain form is replaced, so new and delete pair up.
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-void* counted(std::size_t size) noexcept {
-  ++gAllocations;
-  return std::malloc(size ? size : 1);
-}
-void* countedOrThrow(std::size_t size) {
-  if (void* p = counted(size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedOrThrow(size); }
-void* operator new[](std::size_t size) { return countedOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace lifespan {
 namespace {
@@ -74,12 +49,12 @@ void run(benchmark::State& state, bool refreshEveryFrame, bool adReady) {
   AdsScene scene(adReady);
   if (MonetizationManager::rewardedButtons().size() != 20) state.SkipWithError("the buttons did not register");
   Time& time = scene.rt.time();
-  uint64_t before = gAllocations;
+  uint64_t before = heap::allocations();
   for (auto _ : state) {
     if (refreshEveryFrame) time.time += MonetizationManager::kButtonRefreshSeconds;
     scene.ads->update();
   }
-  state.counters["allocations"] = double(gAllocations - before);
+  state.counters["allocations"] = double(heap::allocations() - before);
 }
 
 void BM_AdsFrameUpdate(benchmark::State& state) { run(state, false, true); }
