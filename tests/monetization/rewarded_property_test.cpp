@@ -67,7 +67,7 @@ struct Display {
 };
 
 struct Figures {
-  int sequences = 0, displays = 0, watched = 0, granted = 0, reloads = 0, duplicates = 0, late = 0, offThread = 0,
+  int sequences = 0, displays = 0, watched = 0, granted = 0, dropped = 0, reloads = 0, duplicates = 0, late = 0, offThread = 0,
       afterReload = 0, earlyCloses = 0, displayFailures = 0, loadFailures = 0;
 };
 
@@ -106,6 +106,14 @@ class Sequence {
     for (auto& [key, n] : expected)
       if (key.first == tally.generation && tally.granted[key] != n)
         return "a watched ad of a living button was not rewarded (button " + std::to_string(key.second) + ")";
+    // Every watched ad ends in a reward, or in a warning that its button was gone.
+    int granted = 0, dropped = 0, watched = 0;
+    for (auto& [key, n] : tally.granted) granted += n;
+    for (const LogLine& l : Log::lines())
+      dropped += l.text == "The button of a watched rewarded ad is gone (the scene was reloaded); its reward is dropped";
+    for (const Display& d : displays_) watched += d.watched;
+    if (granted + dropped != watched) return "a watched ad was neither rewarded nor reported";
+    fig_.dropped += dropped;
     if (tally.insideNotification) return "a reward ran inside a notification";
     if (tally.offLoop) return "a reward ran off the frame loop";
     if (rt.find("Canvas/Lock")->activeSelf()) return "the loading lock was left on";
@@ -264,7 +272,15 @@ class Sequence {
   std::vector<std::function<void()>> late_, held_;
 };
 
-TEST(RewardedPropertyTest, TenThousandSeededFaultSequencesKeepEveryRewardExactlyOnce) {
+// 10,000 sequences in ten blocks of 1,000 seeds, so the blocks run side by side and
+// each stays well inside a test's time limit under the sanitizers.
+constexpr int kBlocks = 10;
+constexpr uint64_t kSeedsPerBlock = 1000;
+Figures gTotals;  // over the blocks run by this process
+
+class RewardedPropertyTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RewardedPropertyTest, SeededFaultSequencesKeepEveryRewardExactlyOnce) {
   Log::setEcho(false);
   char tmpl[] = "/tmp/lifespan-adprop-XXXXXX";
   ASSERT_TRUE(mkdtemp(tmpl));
@@ -272,24 +288,32 @@ TEST(RewardedPropertyTest, TenThousandSeededFaultSequencesKeepEveryRewardExactly
   TextFiles(dir).writeAtomic("ads.json", R"({"TEST_SDK_KEY":")" + std::string(86, 'k') +
                                              R"(","TEST_INTERSTITIAL":"unit-i","TEST_REWARDED":"unit-r","TEST_BANNER":"unit-b"})");
   Figures figures;
-  constexpr int kSequences = 10000;
-  for (uint64_t seed = 1; seed <= kSequences; ++seed) {
+  const uint64_t first = uint64_t(GetParam()) * kSeedsPerBlock + 1;
+  for (uint64_t seed = first; seed < first + kSeedsPerBlock; ++seed) {
     Sequence s(seed, figures);
     std::string failure = s.run(dir);
     ASSERT_EQ(failure, "") << "seed " << seed;
   }
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(figures.sequences, kSequences);
-  EXPECT_GT(figures.watched, kSequences / 2) << "the sequences must exercise rewards";
-  RecordProperty("figures", "");
+  EXPECT_EQ(figures.sequences, int(kSeedsPerBlock));
+  EXPECT_GT(figures.watched, figures.sequences / 2) << "the sequences must exercise rewards";
+  Figures& t = gTotals;
+  for (auto [sum, add] : {std::pair{&t.sequences, figures.sequences}, {&t.displays, figures.displays},
+                          {&t.watched, figures.watched}, {&t.granted, figures.granted}, {&t.dropped, figures.dropped}, {&t.reloads, figures.reloads},
+                          {&t.duplicates, figures.duplicates}, {&t.earlyCloses, figures.earlyCloses},
+                          {&t.displayFailures, figures.displayFailures}, {&t.loadFailures, figures.loadFailures},
+                          {&t.late, figures.late}, {&t.offThread, figures.offThread}, {&t.afterReload, figures.afterReload}})
+    *sum += add;
   std::printf(
-      "[ figures  ] %d sequences: %d displays, %d watched to the end, %d rewards granted; %d reloads, %d duplicate "
+      "[ figures  ] %d sequences: %d displays, %d watched to the end, %d rewards granted, %d dropped with their "
+      "button gone; %d reloads, %d duplicate "
       "rewards, %d early closes, %d display failures, %d load failures; notifications %d late, %d off-thread, %d "
       "after a reload\n",
-      figures.sequences, figures.displays, figures.watched, figures.granted, figures.reloads, figures.duplicates,
-      figures.earlyCloses, figures.displayFailures, figures.loadFailures, figures.late, figures.offThread,
-      figures.afterReload);
+      t.sequences, t.displays, t.watched, t.granted, t.dropped, t.reloads, t.duplicates, t.earlyCloses, t.displayFailures,
+      t.loadFailures, t.late, t.offThread, t.afterReload);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RewardedPropertyTest, ::testing::Range(0, kBlocks));
 
 }  // namespace
 }  // namespace testing
