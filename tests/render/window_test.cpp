@@ -416,7 +416,14 @@ TEST_F(WindowTest, ARewardedAdWatchedToTheEndWithRealClicksGivesAHundredCoinsAnd
   EXPECT_EQ(ads["kit"]["card"]["kind"], "rewarded");
 
   // Watched to the end: the reward, then the close button, clicked.
-  game.ask(R"({"do":"frames","n":320})");
+  // Frames take real time here; the count-down runs five seconds of it.
+  bool earned = false;
+  for (int i = 0; i < 40 && !earned; ++i) {
+    game.ask(R"({"do":"frames","n":30})");
+    earned = game.askJson(R"({"do":"ads"})")["kit"]["card"].value("rewardEarned", false);
+  }
+  ASSERT_TRUE(earned);
+  game.ask(R"({"do":"frames","n":3})");
   EXPECT_EQ(game.askJson(R"({"do":"store","key":"TotalCoinKey"})")["value"], 100);
   auto [cx, cy] = centreOf(game, "AdKit/Cards/Rewarded/Close");
   x("xdotool mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");

@@ -167,7 +167,7 @@ bool DesktopAdKit::finishLoad(Status& status, double due, int& failures, AdError
   return true;
 }
 
-void DesktopAdKit::load(FullScreenUnit& unit, const std::string& adUnit, int&, const char* kind) {
+void DesktopAdKit::load(FullScreenUnit& unit, const std::string& adUnit, const char* kind) {
   if (!initialized_) {
     Log::warning(std::string("Ad kit: ") + kind + " load asked for before the kit started; ignored");
     return;
@@ -178,8 +178,8 @@ void DesktopAdKit::load(FullScreenUnit& unit, const std::string& adUnit, int&, c
   unit.due = now() + plan_.loadSeconds;
 }
 
-void DesktopAdKit::loadInterstitial(const std::string& u) { load(interstitial_, u, plan_.interstitialLoadFailures, "interstitial"); }
-void DesktopAdKit::loadRewarded(const std::string& u) { load(rewarded_, u, plan_.rewardedLoadFailures, "rewarded"); }
+void DesktopAdKit::loadInterstitial(const std::string& u) { load(interstitial_, u, "interstitial"); }
+void DesktopAdKit::loadRewarded(const std::string& u) { load(rewarded_, u, "rewarded"); }
 
 bool DesktopAdKit::isInterstitialReady(const std::string& u) const {
   return interstitial_.status == Status::Ready && interstitial_.id == u;
@@ -190,8 +190,14 @@ bool DesktopAdKit::isRewardedReady(const std::string& u) const {
 
 // ---- shows
 
+bool DesktopAdKit::screensPresent() const {
+  return interstitialCard_ && rewardedCard_ && interstitialClose_ && rewardedClose_ && interstitialCountdown_ &&
+         rewardedCountdown_ && interstitialCaption_ && rewardedCaption_ && rewardedProgress_;
+}
+
 uint64_t DesktopAdKit::beginShow(FullScreenUnit& unit, Card card, const char* kind) {
-  if (unit.status != Status::Ready || showing_.card != Card::None) return 0;
+  // Without its screens (destroyed by a tool) the kit has nothing to show an ad on.
+  if (unit.status != Status::Ready || showing_.card != Card::None || !screensPresent()) return 0;
   unit.status = Status::Idle;
   uint64_t display = ++lastDisplay_;
   AdInfo info{unit.id, display};
@@ -231,6 +237,10 @@ void DesktopAdKit::sendReward(const AdInfo& info, bool twice) {
 
 void DesktopAdKit::updateCard() {
   if (showing_.card == Card::None) return;
+  if (!screensPresent()) {
+    closeCard(false);
+    return;
+  }
   double elapsed = now() - showing_.started;
   char text[64];
   if (showing_.card == Card::Interstitial) {
@@ -265,11 +275,11 @@ void DesktopAdKit::closeCard(bool) {
   showing_ = {};
   AdInfo info{s.unit, s.display};
   if (s.card == Card::Interstitial) {
-    interstitialCard_->setActive(false);
+    if (GameObject* c = interstitialCard_.get()) c->setActive(false);
     notify([this, info] { onInterstitialHidden.raise(info); });
     return;
   }
-  rewardedCard_->setActive(false);
+  if (GameObject* c = rewardedCard_.get()) c->setActive(false);
   notify([this, info] { onRewardedHidden.raise(info); });
   if (s.earned && s.afterHidden) sendReward(info, s.duplicate);
 }

@@ -90,7 +90,8 @@ class DesktopAdKit final : public AdKit {
 
   double now() const;
   void buildScreens();
-  void load(FullScreenUnit& unit, const std::string& adUnit, int& failures, const char* kind);
+  void load(FullScreenUnit& unit, const std::string& adUnit, const char* kind);
+  bool screensPresent() const;
   // Ends a load that is due: ready, or failed by the plan. `loaded`/`failed` raise.
   bool finishLoad(Status& status, double due, int& failures, AdError& error);
   uint64_t beginShow(FullScreenUnit& unit, Card card, const char* kind);
