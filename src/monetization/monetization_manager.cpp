@@ -222,7 +222,7 @@ void MonetizationManager::CheckInterstitialCallbackState() {
 void MonetizationManager::LoadBannerAd() {
   if (UserConfig::NoAds()) return;
   if (bannerUnit_.empty()) {
-    Log::error("[ERROR] MAX Banner Ad Unit id is empty");
+    Log::error("[ERROR] Banner Ad Unit id is empty");
     return;
   }
   AdKit& kit = adKit();

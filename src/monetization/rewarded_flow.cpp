@@ -39,7 +39,7 @@ void MonetizationManager::InitRewardedVideo() {
 
 void MonetizationManager::LoadRewardedAd() {
   if (rewardedUnit_.empty()) {
-    Log::error("[ERROR] MAX Rewarded Ad Unit id is empty");
+    Log::error("[ERROR] Rewarded Ad Unit id is empty");
     return;
   }
   adKit().loadRewarded(rewardedUnit_);

@@ -88,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MissingConfigurationTest,
     ::testing::Values(
         MissingCase{adSettingsJson(kTestSdkKey, ""), "[ERROR] MAX Interstitial Ad Unit id is empty", "loadInterstitial"},
-        MissingCase{adSettingsJson(kTestSdkKey, "unit-i", ""), "[ERROR] MAX Rewarded Ad Unit id is empty", "loadRewarded"},
-        MissingCase{adSettingsJson(kTestSdkKey, "unit-i", "unit-r", ""), "[ERROR] MAX Banner Ad Unit id is empty",
+        MissingCase{adSettingsJson(kTestSdkKey, "unit-i", ""), "[ERROR] Rewarded Ad Unit id is empty", "loadRewarded"},
+        MissingCase{adSettingsJson(kTestSdkKey, "unit-i", "unit-r", ""), "[ERROR] Banner Ad Unit id is empty",
                     "createBanner"},
         MissingCase{"{}", "[ERROR] MAX Interstitial Ad Unit id is empty", "loadInterstitial"},
-        MissingCase{"not json", "[ERROR] MAX Rewarded Ad Unit id is empty", "loadRewarded"}));
+        MissingCase{"not json", "[ERROR] Rewarded Ad Unit id is empty", "loadRewarded"}));
 
 TEST_F(MonetizationManagerTest, InterstitialsWaitTheIntervalFromStartAttemptAndDismissal) {
   open();
