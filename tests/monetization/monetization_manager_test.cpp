@@ -36,6 +36,7 @@ TEST_F(MonetizationManagerTest, StartsTheKitOnceWithTheConfiguredKeyAndKeepsEach
 }
 
 struct ConsentCase {
+  const char* name;
   int stored;
   ConsentDialogState dialog;
   const char* passed;
@@ -52,11 +53,13 @@ TEST_P(ConsentWithoutManagerTest, TheStoredAnswerOrTheKitsRulesDecide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsentWithoutManagerTest,
-                         ::testing::Values(ConsentCase{0, ConsentDialogState::DoesNotApply, "setHasUserConsent true"},
-                                           ConsentCase{0, ConsentDialogState::Applies, "setHasUserConsent false"},
-                                           ConsentCase{0, ConsentDialogState::Unknown, "setHasUserConsent true"},
-                                           ConsentCase{1, ConsentDialogState::Applies, "setHasUserConsent true"},
-                                           ConsentCase{2, ConsentDialogState::DoesNotApply, "setHasUserConsent false"}));
+                         ::testing::Values(
+                             ConsentCase{"NoAnswerRulesDoNotApply", 0, ConsentDialogState::DoesNotApply, "setHasUserConsent true"},
+                             ConsentCase{"NoAnswerRulesApply", 0, ConsentDialogState::Applies, "setHasUserConsent false"},
+                             ConsentCase{"NoAnswerRulesUnknown", 0, ConsentDialogState::Unknown, "setHasUserConsent true"},
+                             ConsentCase{"GivenRulesApply", 1, ConsentDialogState::Applies, "setHasUserConsent true"},
+                             ConsentCase{"DeniedRulesDoNotApply", 2, ConsentDialogState::DoesNotApply, "setHasUserConsent false"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(MonetizationManagerTest, TheConsentAnnouncementIsPassedOnAndBringsTheBanner) {
   open();
@@ -68,6 +71,7 @@ TEST_F(MonetizationManagerTest, TheConsentAnnouncementIsPassedOnAndBringsTheBann
 }
 
 struct MissingCase {
+  const char* name;
   std::string settings;
   const char* error;
   const char* call;
@@ -87,12 +91,13 @@ TEST_P(MissingConfigurationTest, IsReportedAndNothingOfItsKindLoads) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissingConfigurationTest,
     ::testing::Values(
-        MissingCase{adSettingsJson(kTestSdkKey, ""), "[ERROR] MAX Interstitial Ad Unit id is empty", "loadInterstitial"},
-        MissingCase{adSettingsJson(kTestSdkKey, "unit-i", ""), "[ERROR] Rewarded Ad Unit id is empty", "loadRewarded"},
-        MissingCase{adSettingsJson(kTestSdkKey, "unit-i", "unit-r", ""), "[ERROR] Banner Ad Unit id is empty",
+        MissingCase{"NoInterstitialUnit", adSettingsJson(kTestSdkKey, ""), "[ERROR] MAX Interstitial Ad Unit id is empty", "loadInterstitial"},
+        MissingCase{"NoRewardedUnit", adSettingsJson(kTestSdkKey, "unit-i", ""), "[ERROR] Rewarded Ad Unit id is empty", "loadRewarded"},
+        MissingCase{"NoBannerUnit", adSettingsJson(kTestSdkKey, "unit-i", "unit-r", ""), "[ERROR] Banner Ad Unit id is empty",
                     "createBanner"},
-        MissingCase{"{}", "[ERROR] MAX Interstitial Ad Unit id is empty", "loadInterstitial"},
-        MissingCase{"not json", "[ERROR] Rewarded Ad Unit id is empty", "loadRewarded"}));
+        MissingCase{"EmptySettings", "{}", "[ERROR] MAX Interstitial Ad Unit id is empty", "loadInterstitial"},
+        MissingCase{"BrokenSettings", "not json", "[ERROR] Rewarded Ad Unit id is empty", "loadRewarded"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(MonetizationManagerTest, InterstitialsWaitTheIntervalFromStartAttemptAndDismissal) {
   open();
