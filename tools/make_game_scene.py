@@ -415,6 +415,7 @@ def main():
                         children=[coin_sparks()]),
                     obj("WinFB", components=[comp("FeedbackPlayer", feedbacks=[{"kind": "Haptic", "haptic": "Success"}])]),
                 ]),
+            monetization(),
             obj("GameController", components=[
                 comp("GameManager"),
                 comp("GameControlleur", playerControlleur="Runner"),
@@ -438,6 +439,30 @@ def main():
     text = collapse(json.dumps(scene, indent=1)) + "\n"
     (ROOT / "assets/scenes/game.json").write_text(text)
     print(f"wrote assets/scenes/game.json: {n} levels")
+
+
+def monetization():
+    """The advertising controller. Its ad-unit and key fields name settings (the
+    environment or ads.json in the data directory), never the identifiers themselves."""
+    return obj("MonetizationManager", components=[comp(
+        "MonetizationManager", EnableMonetisation=True, ActivateAds=True, ActivateBanner=True,
+        AdShowingFrequency=30, SdkKeySetting="AD_SDK_KEY",
+        MAX_iOS_interstitialAdUnitId="AD_IOS_INTERSTITIAL", MAX_iOS_rewardedAdUnitId="AD_IOS_REWARDED",
+        MAX_iOS_bannerAdUnitId="AD_IOS_BANNER",
+        MAX_Android_interstitialAdUnitId="AD_ANDROID_INTERSTITIAL",
+        MAX_Android_rewardedAdUnitId="AD_ANDROID_REWARDED", MAX_Android_bannerAdUnitId="AD_ANDROID_BANNER",
+        MAX_BannerBackgroundColor="#f4f4f4")])
+
+
+def rewarded_button(panel, name, kind, placement, **fields):
+    """Makes a screen button a rewarded-ad button: its press asks for the ad. It hides
+    while no rewarded ad is ready and comes back within half a second of one being
+    ready, so a failed load never takes it away for the rest of the level."""
+    path = f"Canvas/Screen/{panel['name']}/{name}"
+    button = next(c for c in panel["children"] if c["name"] == name)
+    button["override"]["Button.onClick"] = [
+        {"target": path, "component": kind, "method": "ShowRewardedVideo", "arg": placement}]
+    button.setdefault("components", []).append(comp(kind, ManuallyControlDisabling=False, **fields))
 
 
 def wire(scene):
@@ -485,9 +510,16 @@ def wire(scene):
         if panel["name"] == "LevelSuccess":
             panel["children"][1]["override"]["Button.onClick"] = [
                 {"target": "GameController", "component": "LevelManager", "method": "LoadNextLevel"}]
+            rewarded_button(panel, "FreeCoinsButton", "RB_FreeCurrency", "FreeCoins", CoinRewardAmount=100,
+                                    RewardAmountDisplayer={"ref": "Canvas/Screen/LevelSuccess/FreeCoinsButton/Amount",
+                                                           "component": "Text"})
+            # The coins show beside the success, so a reward is seen arriving.
+            panel.setdefault("components", []).append(comp("CallsOnEnable", calls=[
+                {"target": "Canvas", "component": "UIController", "method": "ShowCashOverlay"}]))
         if panel["name"] == "GameOver":
             panel["children"][1]["override"]["Button.onClick"] = [
                 {"target": "GameController", "component": "GameManager", "method": "Retry"}]
+            rewarded_button(panel, "SkipButton", "RewardedSkipButton", "SkipLevel")
 
 
 if __name__ == "__main__":

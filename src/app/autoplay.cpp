@@ -15,6 +15,8 @@
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/input/input.h"
+#include "platform/kits/desktop_ad_kit.h"
+#include "platform/ui/button.h"
 #include "platform/path/spline_follower.h"
 #include "platform/path/spline_path.h"
 #include "platform/physics/colliders.h"
@@ -82,6 +84,15 @@ SplineFollower* runnerFollower() {
 
 }  // namespace
 
+bool dismissInterstitial(Runtime& rt) {
+  AdService* ads = rt.findSystem<AdService>();
+  auto* kit = ads ? dynamic_cast<DesktopAdKit*>(&ads->kit()) : nullptr;
+  Button* close = kit ? kit->visibleCloseButton() : nullptr;
+  if (!close) return false;
+  if (close->canBePressed()) rt.system<Input>().press(close->gameObject());
+  return true;
+}
+
 std::string storedAge(Runtime& rt) {
   int age = rt.store().getInt(ModelSelector::kKeyAge, -1);
   return age < 0 ? std::string("none") : enumName(Ages(age));
@@ -112,6 +123,8 @@ LevelOutcome playLevel(Runtime& rt, float dt, bool steer) {
   LevelOutcome out;
   Input& input = rt.system<Input>();
   rt.step(dt);  // the level is set up in its first frame
+  // The level start may have shown an interstitial; it is closed before the press.
+  for (double shown = rt.time().time; dismissInterstitial(rt) && rt.time().time - shown < kMaxRunSeconds;) rt.step(dt);
   out.level = LevelManager::Instance()->CurrentLevelIndex;
   Ref<PlayerControlleur> runner(GameControlleur::Instance()->playerControlleur.get());
   GameManager* gm = GameManager::Instance();

@@ -39,6 +39,11 @@ class Autopilot {
 // and leaves the run's end state in place. Without steering the runner runs straight.
 LevelOutcome playLevel(Runtime& rt, float dt, bool steer = true);
 
+// Closes the interstitial on screen, if any, as a player would: by its Close button
+// once it can be pressed. True when an ad was on screen (one press, or a wait, this
+// frame); the caller steps the frame.
+bool dismissInterstitial(Runtime& rt);
+
 // The human's stored age by name, or "none" once the soul has passed on.
 std::string storedAge(Runtime& rt);
 

@@ -22,6 +22,9 @@
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
+#include "platform/kits/ad_fault_plan.h"
+#include "platform/kits/ad_settings.h"
+#include "platform/kits/desktop_ad_kit.h"
 #include "platform/kits/json_lines_analytics.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/sqlite_store.h"
@@ -53,6 +56,7 @@ struct Options {
   bool dtGiven = false;
   std::string screenshot;
   bool frameStats = false;
+  std::string adFaults;
 };
 
 // Messages may carry names from files; a newline in one must not break the
@@ -175,6 +179,15 @@ int runGame(const Options& o) {
   attachDataDir(rt, dataDir);
   useFileAnalytics(rt);
   rt.setStore(openStore(dataDir));
+  // Ads play on the desktop kit; a first launch gets sandbox settings for it.
+  ensureDesktopAdSettings(rt);
+  DesktopAdKit& ads = useDesktopAdKit(rt);
+  if (!o.adFaults.empty()) {
+    std::string err;
+    auto plan = adFaultPlanFromFile(o.adFaults, err);
+    if (!plan) return fail("--ad-faults: " + err);
+    ads.setFaultPlan(*plan);
+  }
   if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
 
   if (o.autoplay) {
@@ -263,6 +276,8 @@ int runCli(int argc, char** argv) {
   auto* levelsOpt = app.add_option("--levels", levels, "Levels the bot plays (default 1)")->type_name("N");
   auto* shotOpt = app.add_option("--screenshot", o.screenshot, "Open the window, draw --frames frames (default 60) and save them as a PNG")
                      ->type_name("FILE");
+  app.add_option("--ad-faults", o.adFaults, "Make the desktop ad kit fail as the JSON fault plan in FILE says")
+      ->type_name("FILE");
   app.add_flag("--frame-stats", o.frameStats, "Print the mean CPU cost of a window frame when the window closes");
   levelsOpt->needs(autoOpt);
   shotOpt->excludes(scriptOpt)->excludes(autoOpt)->excludes(checkOpt);
@@ -315,6 +330,7 @@ int runCli(int argc, char** argv) {
   if (app.count("--script") && o.script.empty()) return fail("--script: expected a file, or - for standard input");
   if (app.count("--screenshot") && o.screenshot.empty()) return fail("--screenshot: expected a file");
   if (app.count("--screenshot") && o.headless) return fail("--screenshot: needs the window, not --headless");
+  if (app.count("--ad-faults") && o.adFaults.empty()) return fail("--ad-faults: expected a file");
   if (app.count("--check-scene") && o.checkScene.empty()) return fail("--check-scene: expected a scene file");
   try {
     if (app.count("--replace-by")) return replaceInFile(o);

@@ -1,5 +1,6 @@
 #include "app/demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -48,10 +49,16 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
   double runStart = 0;
   int levels = 0, won = 0;
   GameState last = GameState::INITIAL_STATE;
+  bool adReported = false;
   for (int64_t i = 1; i <= frames; ++i) {
     GameManager* gm = GameManager::Instance();
     ++sceneFrame;
-    if (gm && gm->CurrentGameState == GameState::INITIAL_STATE && sceneFrame == kWaitBeforeTap) {
+    // An interstitial at the level start is closed, and the tap waits for it.
+    if (gm && gm->CurrentGameState == GameState::INITIAL_STATE && dismissInterstitial(rt)) {
+      if (!adReported) std::printf("frame %lld: an interstitial ad shows; it is closed\n", static_cast<long long>(i));
+      adReported = true;
+      sceneFrame = std::min<int64_t>(sceneFrame, kWaitBeforeTap - 1);
+    } else if (gm && gm->CurrentGameState == GameState::INITIAL_STATE && sceneFrame == kWaitBeforeTap) {
       rt.system<Input>().pressPointer({540, 960});
       pilot = std::make_unique<Autopilot>(rt);
     }
@@ -88,6 +95,7 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
       pilot.reset();
       endedAt = -1;
       sceneFrame = 0;
+      adReported = false;
       last = GameState::INITIAL_STATE;
     }
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cfloat>
@@ -11,6 +12,8 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "monetization/monetization_manager.h"
+#include "monetization/rewarded_button.h"
 #include "platform/core/event_log.h"
 #include "platform/core/json_guard.h"
 #include "platform/core/key_value_store.h"
@@ -19,7 +22,10 @@
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
 #include "platform/input/input.h"
+#include "platform/kits/ad_fault_plan.h"
+#include "platform/kits/desktop_ad_kit.h"
 #include "platform/store/text_files.h"
+#include "ui/ui_controller.h"
 
 namespace lifespan {
 namespace {
@@ -266,6 +272,55 @@ std::string doEvents(Runtime&, float, const Json&, Json& out) {
   return {};
 }
 
+// The advertising controller's state and the ad kit's, in one answer.
+std::string doAds(Runtime& rt, float, const Json&, Json& out) {
+  Json c = nullptr;
+  if (MonetizationManager* m = MonetizationManager::Instance()) {
+    Json buttons = Json::array();
+    for (auto& b : MonetizationManager::rewardedButtons())
+      if (RewardedButton* button = b.get()) buttons.push_back(button->gameObject().path());
+    double wait = double(m->AdShowingFrequency) - (rt.time().time - double(m->lastTimeAnAdShowed));
+    c = {{"path", m->gameObject().path()},
+         {"started", m->started()},
+         {"interstitialState", enumName(m->InterstitialAdState())},
+         {"rewardedState", enumName(m->RewardedAdState())},
+         {"isInterstitialAdAvailable", m->isInterstitialAdAvailable()},
+         {"isRewardedAdAvailable", m->isRewardedAdAvailable()},
+         {"interstitialTotalCount", m->interstitialTotalCount},
+         {"rewardedTotalCount", m->rewardedTotalCount},
+         {"secondsUntilInterstitial", seconds(std::max(0.0, wait))},
+         {"bannerShown", m->bannerShown()},
+         {"pendingRewardedDisplays", m->pendingRewardedDisplays()},
+         {"rewardedButtons", std::move(buttons)},
+         {"SessionCount", MonetizationManager::SessionCount()},
+         {"IAPSale", MonetizationManager::IAPSale()}};
+  }
+  out["controller"] = std::move(c);
+  Json lock = nullptr;
+  if (UIController* ui = UIController::Instance())
+    if (GameObject* l = ui->RewardedLoadingLockGo.get()) lock = l->activeSelf();
+  out["loadingLock"] = std::move(lock);
+  AdService* service = rt.findSystem<AdService>();
+  auto* desktop = service ? dynamic_cast<DesktopAdKit*>(&service->kit()) : nullptr;
+  out["kit"] = desktop ? desktop->state() : Json(nullptr);
+  return {};
+}
+
+// Reads the desktop ad kit's fault plan, or replaces it with "plan".
+std::string doAdFaults(Runtime& rt, float, const Json& cmd, Json& out) {
+  AdService* service = rt.findSystem<AdService>();
+  auto* desktop = service ? dynamic_cast<DesktopAdKit*>(&service->kit()) : nullptr;
+  if (!desktop) return "the installed ad kit takes no fault plan";
+  if (auto it = cmd.find("plan"); it != cmd.end()) {
+    std::string err;
+    auto plan = parseAdFaultPlan(*it, err);
+    if (!plan) return err;
+    desktop->setFaultPlan(*plan);
+  }
+  out["plan"] = adFaultPlanJson(desktop->faultPlan());
+  return {};
+}
+
 void describeScene(Runtime& rt, Json& out) {
   out["scene"] = rt.activeScene().name;
   out["buildIndex"] = rt.activeScene().buildIndex;
@@ -332,6 +387,8 @@ const Command kCommands[] = {
     {"events", doEvents, {}},
     {"scene", doScene, {}},
     {"load", doLoad, {"scene"}},
+    {"ads", doAds, {}},
+    {"ad_faults", doAdFaults, {"plan"}},
     {"quit", nullptr, {}},
 };
 

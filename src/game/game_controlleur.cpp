@@ -13,6 +13,14 @@
 
 namespace lifespan {
 
+namespace {
+struct GameControlleurStatics {
+  Event<> onLevelPrepared;
+};
+}  // namespace
+
+Event<>& GameControlleur::OnLevelPrepared() { return Runtime::current().statics<GameControlleurStatics>().onLevelPrepared; }
+
 void GameControlleur::awake() {
   if (PlayerControlleur* p = playerControlleur.get())
     modelSelector = Ref<ModelSelector>(p->gameObject().getComponent<ModelSelector>());
@@ -30,8 +38,9 @@ void GameControlleur::start() {
   levels->LoadLevel();
   levels->SetupSpline();
   ThemeManager::Instance()->ApplyTheme();
-  // An interstitial is asked for here once the advertising controller exists; a
-  // scene without one shows none.
+  // The advertising controller listens and asks for an interstitial; without one
+  // the level starts with none.
+  OnLevelPrepared().raise();
 }
 
 void GameControlleur::StartGame() {

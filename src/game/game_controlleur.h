@@ -13,6 +13,10 @@ class GameControlleur : public SceneSingleton<GameControlleur> {
  public:
   Ref<PlayerControlleur> playerControlleur;
 
+  // Raised at the end of the level's preparation, where the level start asks the
+  // advertising controller for an interstitial. Class-level, so it outlives loads.
+  static Event<>& OnLevelPrepared();
+
   void StartGame();
   void WinGame();
   void LoseGame();

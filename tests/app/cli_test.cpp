@@ -84,6 +84,7 @@ TEST_F(CliTest, BadArgumentsGiveOneLineOnStderrAndFail) {
       {"--check-scene", fixture("driver/plain.json"), "--scene", "Game"},
       {"--scene", "Nowhere", "--data-dir", data},
       {"--script", (dir / "missing.txt").string(), "--data-dir", data},
+      {"--headless", "--ad-faults", (dir / "missing.json").string(), "--data-dir", data},
   };
   for (const auto& args : cases) {
     Outcome r = run(args);
@@ -127,6 +128,21 @@ TEST_F(CliTest, RunsAScriptAgainstAPersistentStore) {
                       R"({"do":"store","key":"LM_CurrentLevel"})" "\n");
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "{\"ok\":true,\"value\":4}\n");
+}
+
+TEST_F(CliTest, AFaultPlanFileReachesTheAdKitAndABadOneIsRefused) {
+  const std::string data = (dir / "data").string();
+  std::ofstream(dir / "faults.json") << R"({"noFill": true, "lateFrames": 2})";
+  Outcome r = run({"--headless", "--script", "-", "--ad-faults", (dir / "faults.json").string(), "--data-dir", data},
+                  "{\"do\":\"ad_faults\"}\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(R"("lateFrames":2)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("noFill":true)"), std::string::npos) << r.out;
+
+  std::ofstream(dir / "bad.json") << R"({"noFill": "yes"})";
+  Outcome bad = run({"--headless", "--ad-faults", (dir / "bad.json").string(), "--data-dir", data});
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.err.find("'noFill' must be true or false"), std::string::npos) << bad.err;
 }
 
 TEST_F(CliTest, HeadlessDemoReportsFramesAndASummary) {

@@ -39,7 +39,8 @@ const std::map<std::string, std::set<std::string>>& allowedModules() {
         {"platform/physics", core},
         {"platform/input", core},
         {"platform/haptics", core},
-        {"platform/kits", core},
+        // The desktop simulators of outside services show their screens in the window.
+        {"platform/kits", with(belowFx, {"platform/input", "platform/ui"})},
         {"platform/fx", with(belowFx, {"platform/haptics"})},
         {"platform/graphics", belowFx},
         {"platform/ui", with(belowFx, {"platform/input"})},

@@ -289,10 +289,13 @@ TEST_F(WindowTest, TheTitleScreenShowsTheRoadTheRunnerAndTheTitle) {
 }
 
 TEST_F(WindowTest, SteadyFramesAllocateNothing) {
-  // The title screen animates (the runner's idle pose, the prompt) but nothing happens.
+  // The title screen animates (the runner's idle pose, the prompt) but nothing happens
+  // once the ads have loaded, which they do within the warm-up here.
+  auto e = env();
+  e.push_back({"LIFESPAN_AD_FAULTS", R"({"loadSeconds": 0.25})"});
   Child game({LIFESPAN_BINARY, "--screenshot", (dir_ / "idle.png").string(), "--frames", "150", "--frame-stats",
               "--data-dir", (dir_ / "data").string()},
-             env(), dir_ / "stderr");
+             e, dir_ / "stderr");
   ASSERT_TRUE(game.started());
   const std::string stats = game.readLine(60000);
   ASSERT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
@@ -376,6 +379,65 @@ TEST_F(WindowTest, AClickStartsTheRunAndAMouseDragSteers) {
   EXPECT_EQ(game.finish(), 0);
 }
 
+// The centre of an on-screen element in window points (y down), from its screenRect.
+std::pair<int, int> centreOf(Child& game, const std::string& path) {
+  Json r = game.askJson(R"({"do":"get","path":")" + path + R"(","component":"RectTransform","field":"screenRect"})");
+  if (!r["value"].is_array() || r["value"].size() != 4) return {-1, -1};
+  auto v = r["value"];
+  return {int(v[0].get<double>() + v[2].get<double>() / 2), 960 - int(v[1].get<double>() + v[3].get<double>() / 2)};
+}
+
+TEST_F(WindowTest, ARewardedAdWatchedToTheEndWithRealClicksGivesAHundredCoinsAndTheBannerLiftsTheScreens) {
+  if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":90})").value("ok", false), true) << "the window did not come up";
+  std::string window = x("xdotool search --sync --name '^Lifespan$'");
+  ASSERT_FALSE(window.empty());
+
+  // The banner: a light strip along the bottom, and the screens' area above it.
+  const fs::path banner = dir_ / "banner.png";
+  ASSERT_EQ(game.askJson(R"({"do":"screenshot","file":")" + banner.string() + R"("})").value("ok", false), true);
+  Picture pic = readPng(banner);
+  ASSERT_EQ(pic.height, 960);
+  for (int px : {20, 270, 520}) EXPECT_LT(distance(pic.at(px, 960 - 30), {244, 244, 244}), 30) << px;
+  EXPECT_GT(distance(pic.at(270, 960 - 130), {244, 244, 244}), 60) << "the strip is 100 pixels high";
+  Json area = game.askJson(R"({"do":"get","path":"Canvas/Screen","component":"RectTransform","field":"anchorMin"})");
+  EXPECT_GT(area["value"][1].get<double>(), 0.05) << "the screens are lifted above the banner";
+
+  // A win, then the success screen's rewarded button, clicked.
+  x("xdotool mousemove --window " + window + " 270 450 click 1");
+  game.ask(R"({"do":"frames","n":3})");
+  game.ask(R"({"do":"invoke","path":"GameController","component":"GameControlleur","method":"WinGame"})");
+  game.ask(R"({"do":"frames","n":60})");
+  auto [bx, by] = centreOf(game, "Canvas/Screen/LevelSuccess/FreeCoinsButton");
+  ASSERT_GE(bx, 0);
+  x("xdotool mousemove --window " + window + " " + std::to_string(bx) + " " + std::to_string(by) + " click 1");
+  game.ask(R"({"do":"frames","n":3})");
+  Json ads = game.askJson(R"({"do":"ads"})");
+  ASSERT_TRUE(ads["kit"]["card"].is_object()) << ads.dump();
+  EXPECT_EQ(ads["kit"]["card"]["kind"], "rewarded");
+
+  // Watched to the end: the reward, then the close button, clicked.
+  // Frames take real time here; the count-down runs five seconds of it.
+  bool earned = false;
+  for (int i = 0; i < 40 && !earned; ++i) {
+    game.ask(R"({"do":"frames","n":30})");
+    earned = game.askJson(R"({"do":"ads"})")["kit"]["card"].value("rewardEarned", false);
+  }
+  ASSERT_TRUE(earned);
+  game.ask(R"({"do":"frames","n":3})");
+  EXPECT_EQ(game.askJson(R"({"do":"store","key":"TotalCoinKey"})")["value"], 100);
+  auto [cx, cy] = centreOf(game, "AdKit/Cards/Rewarded/Close");
+  x("xdotool mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+  game.ask(R"({"do":"frames","n":3})");
+  EXPECT_TRUE(game.askJson(R"({"do":"ads"})")["kit"]["card"].is_null());
+  EXPECT_EQ(game.askJson(R"({"do":"get","path":"Canvas/Screen/Coins/Amount","component":"Text","field":"text"})")["value"],
+            "100");
+  EXPECT_EQ(game.ask(R"({"do":"quit"})"), R"({"ok":true})");
+  EXPECT_EQ(game.finish(), 0);
+}
+
 TEST_F(WindowTest, TheFinishShowsTheSuccessScreenWhoseNextButtonLoadsTheNextLevel) {
   if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
@@ -398,10 +460,12 @@ TEST_F(WindowTest, TheFinishShowsTheSuccessScreenWhoseNextButtonLoadsTheNextLeve
   EXPECT_EQ(game.askJson(R"({"do":"store","key":"LM_CurrentLevel"})")["value"], 2);
   game.ask(R"({"do":"frames","n":60})");  // the panel's entrance
 
-  // The next button: anchored at 20% of the height, centred.
+  // The next button: anchored at 20% of the screens' area, which the banner lifts.
   std::string window = x("xdotool search --sync --name '^Lifespan$'");
   ASSERT_FALSE(window.empty());
-  x("xdotool mousemove --window " + window + " 270 768 click 1");
+  auto [nx, ny] = centreOf(game, "Canvas/Screen/LevelSuccess/NextButton");
+  ASSERT_GE(nx, 0);
+  x("xdotool mousemove --window " + window + " " + std::to_string(nx) + " " + std::to_string(ny) + " click 1");
   game.ask(R"({"do":"frames","n":5})");
   EXPECT_EQ(game.askJson(R"({"do":"object","path":"Levels/Level02"})").value("activeSelf", false), true)
       << "the next level is not the one shown";

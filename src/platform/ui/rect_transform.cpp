@@ -78,8 +78,13 @@ void RectTransform::bind(ClassBuilder<RectTransform>& b) {
       .field("anchorMax", &RectTransform::anchorMax)
       .field("pivot", &RectTransform::pivot)
       .field("sizeDelta", &RectTransform::sizeDelta)
-      .property("anchoredPosition", &RectTransform::anchoredPosition,
-                &RectTransform::setAnchoredPosition);
+      .property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::setAnchoredPosition)
+      // Where it is on screen, for scripts that click it: [x, y, width, height] in
+      // pixels from the bottom left.
+      .property("screenRect", [](const RectTransform& r) {
+        Rect s = r.screenRect();
+        return std::vector<float>{s.x, s.y, s.width, s.height};
+      });
 }
 
 LIFESPAN_COMPONENT(RectTransform)
