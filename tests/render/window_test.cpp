@@ -379,6 +379,16 @@ TEST_F(WindowTest, AClickStartsTheRunAndAMouseDragSteers) {
   EXPECT_EQ(game.finish(), 0);
 }
 
+// Events reach the window when the server delivers them, and a busy machine may take
+// a while: each outcome is waited for over frames.
+bool waitOverFrames(Child& game, const std::function<bool()>& done) {
+  for (int i = 0; i < 40; ++i) {
+    if (done()) return true;
+    game.ask(R"({"do":"frames","n":5})");
+  }
+  return done();
+}
+
 // The centre of an on-screen element in window points (y down), from its screenRect.
 std::pair<int, int> centreOf(Child& game, const std::string& path) {
   Json r = game.askJson(R"({"do":"get","path":")" + path + R"(","component":"RectTransform","field":"screenRect"})");
@@ -405,33 +415,39 @@ TEST_F(WindowTest, ARewardedAdWatchedToTheEndWithRealClicksGivesAHundredCoinsAnd
   Json area = game.askJson(R"({"do":"get","path":"Canvas/Screen","component":"RectTransform","field":"anchorMin"})");
   EXPECT_GT(area["value"][1].get<double>(), 0.05) << "the screens are lifted above the banner";
 
-  // A win, then the success screen's rewarded button, clicked.
+  // A run started by a click, a win, then the success screen's rewarded button, clicked.
+  const std::string inGame = R"({"do":"get","path":"GameController","component":"GameManager","field":"InGame"})";
   x("xdotool mousemove --window " + window + " 270 450 click 1");
-  game.ask(R"({"do":"frames","n":3})");
+  ASSERT_TRUE(waitOverFrames(game, [&] { return game.askJson(inGame)["value"] == true; }));
   game.ask(R"({"do":"invoke","path":"GameController","component":"GameControlleur","method":"WinGame"})");
-  game.ask(R"({"do":"frames","n":60})");
-  auto [bx, by] = centreOf(game, "Canvas/Screen/LevelSuccess/FreeCoinsButton");
-  ASSERT_GE(bx, 0);
-  x("xdotool mousemove --window " + window + " " + std::to_string(bx) + " " + std::to_string(by) + " click 1");
-  game.ask(R"({"do":"frames","n":3})");
-  Json ads = game.askJson(R"({"do":"ads"})");
-  ASSERT_TRUE(ads["kit"]["card"].is_object()) << ads.dump();
-  EXPECT_EQ(ads["kit"]["card"]["kind"], "rewarded");
+  // The screen slides in: click once the button has come to rest.
+  const std::string button = "Canvas/Screen/LevelSuccess/FreeCoinsButton";
+  std::pair<int, int> at{-1, -1};
+  ASSERT_TRUE(waitOverFrames(game, [&] {
+    auto before = centreOf(game, button);
+    game.ask(R"({"do":"frames","n":5})");
+    at = centreOf(game, button);
+    return at.first >= 0 && at == before;
+  }));
+  x("xdotool mousemove --window " + window + " " + std::to_string(at.first) + " " + std::to_string(at.second) +
+    " click 1");
+  const auto card = [&] { return game.askJson(R"({"do":"ads"})")["kit"]["card"]; };
+  ASSERT_TRUE(waitOverFrames(game, [&] { return card().is_object(); })) << game.ask(R"({"do":"ads"})");
+  EXPECT_EQ(card()["kind"], "rewarded");
 
-  // Watched to the end: the reward, then the close button, clicked.
-  // Frames take real time here; the count-down runs five seconds of it.
+  // Watched to the end: the reward, then the close button, clicked. Frames take real
+  // time here; the count-down runs five seconds of it.
   bool earned = false;
   for (int i = 0; i < 40 && !earned; ++i) {
     game.ask(R"({"do":"frames","n":30})");
-    earned = game.askJson(R"({"do":"ads"})")["kit"]["card"].value("rewardEarned", false);
+    earned = card().value("rewardEarned", false);
   }
   ASSERT_TRUE(earned);
-  game.ask(R"({"do":"frames","n":3})");
-  EXPECT_EQ(game.askJson(R"({"do":"store","key":"TotalCoinKey"})")["value"], 100);
+  EXPECT_TRUE(waitOverFrames(game, [&] { return game.askJson(R"({"do":"store","key":"TotalCoinKey"})")["value"] == 100; }))
+      << game.ask(R"({"do":"ads"})");
   auto [cx, cy] = centreOf(game, "AdKit/Cards/Rewarded/Close");
   x("xdotool mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
-  game.ask(R"({"do":"frames","n":3})");
-  EXPECT_TRUE(game.askJson(R"({"do":"ads"})")["kit"]["card"].is_null());
+  EXPECT_TRUE(waitOverFrames(game, [&] { return card().is_null(); }));
   EXPECT_EQ(game.askJson(R"({"do":"get","path":"Canvas/Screen/Coins/Amount","component":"Text","field":"text"})")["value"],
             "100");
   EXPECT_EQ(game.ask(R"({"do":"quit"})"), R"({"ok":true})");
