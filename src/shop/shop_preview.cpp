@@ -92,8 +92,17 @@ void EquipedItemsDisplayer::UpdatePlayerSkin() {
 }
 
 void EquipedItemsDisplayer::update() {
-  // Developer key: the shop at once.
-  if (runtime().system<Input>().keyDown("UpArrow")) ShopManager::Instance()->OpenShop();
+  // Developer keys: the shop, then the treasure room, at once. The room's key manager
+  // is reached by its registered name: the shop does not build on the treasure room.
+  Input& input = runtime().system<Input>();
+  if (input.keyDown("UpArrow")) ShopManager::Instance()->OpenShop();
+  if (input.keyDown("P")) {
+    std::vector<Component*> keys = runtime().findComponentsByClass("TR_KeyManager");
+    const OperationInfo* open = keys.empty() ? nullptr : keys.front()->classInfo()->operation("OpenChestRoom");
+    Json none, result;
+    if (open) (void)open->call(*keys.front(), none, result);
+    else Log::error("P: there is no treasure room in this scene");
+  }
 }
 
 void EquipedItemsDisplayer::bind(ClassBuilder<EquipedItemsDisplayer>& b) {
