@@ -287,7 +287,27 @@ Camera* viewCamera(Runtime& rt) {
   }
   return any;
 }
+
+// The renderer's projection: vertical field of view, left-handed, y up. Half the
+// view's extent at unit depth, across and up.
+Vec2 halfView(const Camera& cam) {
+  float w = float(Screen::width()), h = float(Screen::height());
+  float tanHalf = std::tan(cam.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+  return {tanHalf * w / h, tanHalf};
+}
 }  // namespace
+
+Vec2 TR_TouchTarget::screenPoint() const {
+  Camera* cam = viewCamera(runtime());
+  if (!cam || Screen::height() <= 0) return {-1, -1};
+  Transform& t = cam->transform();
+  Vec3 d = transform().position() - t.position();
+  float z = glm::dot(d, t.forward());
+  if (z <= 0) return {-1, -1};
+  Vec2 half = halfView(*cam);
+  float nx = glm::dot(d, t.right()) / (z * half.x), ny = glm::dot(d, t.up()) / (z * half.y);
+  return {(nx + 1) * float(Screen::width()) / 2, (ny + 1) * float(Screen::height()) / 2};
+}
 
 void TR_TouchTarget::update() {
   Runtime& rt = runtime();
@@ -298,12 +318,10 @@ void TR_TouchTarget::update() {
   if (ui.pressLandedOnControl() || ui.isOverUi(p)) return;
   Camera* cam = viewCamera(rt);
   if (!cam || Screen::width() <= 0 || Screen::height() <= 0) return;
-  // The renderer's projection: vertical field of view, left-handed, y up.
-  float w = float(Screen::width()), h = float(Screen::height());
-  float tanHalf = std::tan(cam->fieldOfView * 0.5f * 3.14159265f / 180.0f);
-  float nx = (2 * p.x / w - 1) * tanHalf * (w / h), ny = (2 * p.y / h - 1) * tanHalf;
+  Vec2 half = halfView(*cam);
+  float nx = 2 * p.x / float(Screen::width()) - 1, ny = 2 * p.y / float(Screen::height()) - 1;
   Transform& t = cam->transform();
-  Vec3 dir = t.forward() + t.right() * nx + t.up() * ny;
+  Vec3 dir = t.forward() + t.right() * (nx * half.x) + t.up() * (ny * half.y);
   auto hit = rt.system<PhysicsWorld>().raycast(t.position(), dir, cam->farClipPlane);
   Collider* c = hit ? hit->collider.get() : nullptr;
   if (!c) return;
@@ -314,7 +332,9 @@ void TR_TouchTarget::update() {
     }
 }
 
-void TR_TouchTarget::bind(ClassBuilder<TR_TouchTarget>& b) { b.field("onTouch", &TR_TouchTarget::onTouch); }
+void TR_TouchTarget::bind(ClassBuilder<TR_TouchTarget>& b) {
+  b.field("onTouch", &TR_TouchTarget::onTouch).property("screenPoint", &TR_TouchTarget::screenPoint);
+}
 
 LIFESPAN_COMPONENT(TR_RoadToChestRoomOverlay)
 LIFESPAN_COMPONENT(TR_GameplayKeyDisplayer)

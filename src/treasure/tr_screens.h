@@ -138,6 +138,10 @@ class TR_TouchTarget : public Component {
  public:
   std::vector<WiredCall> onTouch;
 
+  // Where the view camera shows the object, in screen pixels from the bottom left
+  // ((-1, -1) with no camera or behind it): for scripts that tap it with a real pointer.
+  Vec2 screenPoint() const;
+
   static void bind(ClassBuilder<TR_TouchTarget>& b);
 
  protected:
