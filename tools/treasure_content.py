@@ -106,7 +106,7 @@ def road_overlay(panel_path):
             children=[obj("Trophy", position=[0, 50, 0], components=[
                 rect((0.5, 0.5), (0.5, 0.5), (56, 56)), comp("Image", color=GOLD, raycastTarget=False)])]))
         trophies.append({"ref": f"{path}/Step{i}/Trophy", "component": "Image"})
-    return obj("RoadToRoom", position=[0, -420, 0], components=[
+    return obj("RoadToRoom", position=[0, -760, 0], components=[
         rect((0.5, 1), (0.5, 1), (860, 150), pivot=(0.5, 1)),
         comp("TR_RoadToChestRoomOverlay", _roadStepDisabledColor="#ffffff40", _roadStepEnabledColor=GOLD,
              _roadStepsFill=[{"ref": f"{path}/Step{i}", "component": "Image"} for i in range(MAX_KEYS)],
@@ -283,7 +283,7 @@ def mystery_panel():
 def camera_extras():
     """In front of the game's camera: the key sparks, the gift's stand and its confetti."""
     return [key_sparks(12),
-            obj("GiftStand", active=False, position=[0, -0.25, 3.2], children=[
+            obj("GiftStand", active=False, position=[0.62, 0.05, 3.2], children=[
                 obj("Base", position=[0, -0.12, 0], scale=[0.5, 0.05, 0.5],
                     components=[comp("MeshRenderer", mesh="Cylinder", material="Materials/Stand")]),
                 obj("Holder", scale=[0.45, 0.45, 0.45], components=[comp("RotationScript", rotationSpeed=[0, 60, 0])])]),
