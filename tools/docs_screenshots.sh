@@ -83,6 +83,7 @@ JSON
 # The mystery gift's gauge after a won level (four steps of five), then a full gauge
 # opened: the parcel gone under the confetti, the won hat on its stand.
 run Game <<JSON
+{"do":"store_set","key":"CurrentTreasureKeyNumber","value":0}
 {"do":"store_set","key":"LM_CurrentLevel","value":2}
 {"do":"load","scene":"Game"}
 {"do":"frames","n":5}
@@ -93,6 +94,7 @@ run Game <<JSON
 {"do":"click","path":"Canvas/Screen/LevelSuccess/NextButton"}
 {"do":"frames","n":100}
 {"do":"screenshot","file":"$DOCS/mystery-gauge.png"}
+{"do":"store_set","key":"CurrentTreasureKeyNumber","value":0}
 {"do":"store_set","key":"LM_CurrentLevel","value":3}
 {"do":"load","scene":"Game"}
 {"do":"frames","n":5}
