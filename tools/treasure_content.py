@@ -106,7 +106,7 @@ def road_overlay(panel_path):
             children=[obj("Trophy", position=[0, 50, 0], components=[
                 rect((0.5, 0.5), (0.5, 0.5), (56, 56)), comp("Image", color=GOLD, raycastTarget=False)])]))
         trophies.append({"ref": f"{path}/Step{i}/Trophy", "component": "Image"})
-    return obj("RoadToRoom", position=[0, -760, 0], components=[
+    return obj("RoadToRoom", position=[0, -560, 0], components=[
         rect((0.5, 1), (0.5, 1), (860, 150), pivot=(0.5, 1)),
         comp("TR_RoadToChestRoomOverlay", _roadStepDisabledColor="#ffffff40", _roadStepEnabledColor=GOLD,
              _roadStepsFill=[{"ref": f"{path}/Step{i}", "component": "Image"} for i in range(MAX_KEYS)],

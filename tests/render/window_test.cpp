@@ -406,9 +406,19 @@ TEST_F(WindowTest, ARewardedAdWatchedToTheEndWithRealClicksGivesAHundredCoinsAnd
   EXPECT_GT(area["value"][1].get<double>(), 0.05) << "the screens are lifted above the banner";
 
   // A win, then the success screen's rewarded button, clicked.
+  // The runner is put just before the finish and runs in, so the run ends there: a
+  // busy machine's long frames cannot carry it into a wall first.
   x("xdotool mousemove --window " + window + " 270 450 click 1");
   game.ask(R"({"do":"frames","n":3})");
-  game.ask(R"({"do":"invoke","path":"GameController","component":"GameControlleur","method":"WinGame"})");
+  for (const char* path : {"Runner", "CameraRig"})
+    game.ask(std::string(R"({"do":"invoke","path":")") + path +
+             R"(","component":"SplineFollower","method":"SetPercent","arg":0.93})");
+  bool won = false;
+  for (int i = 0; i < 40 && !won; ++i) {
+    game.ask(R"({"do":"frames","n":10})");
+    won = game.askJson(R"({"do":"object","path":"Canvas/Screen/LevelSuccess"})").value("activeSelf", false);
+  }
+  ASSERT_TRUE(won) << "no level-success screen";
   game.ask(R"({"do":"frames","n":60})");
   auto [bx, by] = centreOf(game, "Canvas/Screen/LevelSuccess/FreeCoinsButton");
   ASSERT_GE(bx, 0);
