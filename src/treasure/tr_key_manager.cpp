@@ -74,6 +74,8 @@ void TR_KeyManager::bind(ClassBuilder<TR_KeyManager>& b) {
 void TR_Key::RecoltKey() {
   KeyRecoltedAnimation();
   TR_KeyManager::Instance()->AddKey(1);
+  // Taken: the key leaves the road, so it is neither seen nor picked up twice.
+  gameObject().setActive(false);
 }
 
 void TR_Key::KeyRecoltedAnimation() { Log::error("Play Key Recolted Animation"); }
