@@ -65,3 +65,71 @@ run Keyboard <<JSON
 {"do":"quit"}
 JSON
 echo "docs: inspector.png probe.png sparks.png keyboard.png"
+
+# The treasure room: the keys full, the room opened by its developer key (P), a money
+# chest opened: its coins popped in over it, the best reward spinning on its stand.
+run Game <<JSON
+{"do":"store_set","key":"CurrentTreasureKeyNumber","value":3}
+{"do":"load","scene":"Game"}
+{"do":"frames","n":5}
+{"do":"frames","n":2,"key":"P"}
+{"do":"frames","n":30}
+{"do":"invoke","path":"TreasureRoom/Chests/Chest1","component":"TR_Chest","method":"Action"}
+{"do":"frames","n":40}
+{"do":"screenshot","file":"$DOCS/treasure-room.png"}
+{"do":"quit"}
+JSON
+
+# The mystery gift's gauge after a won level (four steps of five), then a full gauge
+# opened: the parcel gone under the confetti, the won hat on its stand.
+run Game <<JSON
+{"do":"store_set","key":"CurrentTreasureKeyNumber","value":0}
+{"do":"store_set","key":"LM_CurrentLevel","value":2}
+{"do":"load","scene":"Game"}
+{"do":"frames","n":5}
+{"do":"frames","n":2,"press":true}
+{"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.95}
+{"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.95}
+{"do":"frames","n":100}
+{"do":"click","path":"Canvas/Screen/LevelSuccess/NextButton"}
+{"do":"frames","n":100}
+{"do":"screenshot","file":"$DOCS/mystery-gauge.png"}
+{"do":"store_set","key":"CurrentTreasureKeyNumber","value":0}
+{"do":"store_set","key":"LM_CurrentLevel","value":3}
+{"do":"load","scene":"Game"}
+{"do":"frames","n":5}
+{"do":"frames","n":2,"press":true}
+{"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.95}
+{"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.95}
+{"do":"frames","n":100}
+{"do":"click","path":"Canvas/Screen/LevelSuccess/NextButton"}
+{"do":"frames","n":100}
+{"do":"invoke","path":"Canvas/Screen/Mystery/Unlock","component":"RB_UnlockDance","method":"CollectReward"}
+{"do":"frames","n":48}
+{"do":"screenshot","file":"$DOCS/mystery-reveal.png"}
+{"do":"quit"}
+JSON
+
+# A runner wearing a colour, a hat and a dance: red, the crown, the spin, danced at
+# the finish (the success screen faded out for the picture).
+run Game <<JSON
+{"do":"store_set","key":"SHOP_Red","value":1}
+{"do":"store_set","key":"SHOP_Crown","value":1}
+{"do":"store_set","key":"SHOP_Spin","value":1}
+{"do":"store_set","key":"Familie","value":0}
+{"do":"store_set","key":"Gender","value":1}
+{"do":"store_set","key":"Age","value":2}
+{"do":"load","scene":"Game"}
+{"do":"frames","n":3}
+{"do":"invoke","path":"Canvas/Screen/Shop/List/Colours/Red","component":"ShopItem","method":"Select"}
+{"do":"invoke","path":"Canvas/Screen/Shop/List/Hats/Crown","component":"ShopItem","method":"Select"}
+{"do":"invoke","path":"Canvas/Screen/Shop/List/Dances/Spin","component":"ShopItem","method":"Select"}
+{"do":"frames","n":3,"press":true}
+{"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.95}
+{"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.95}
+{"do":"frames","n":100}
+{"do":"set","path":"Canvas/Screen/LevelSuccess","component":"CanvasGroup","field":"alpha","value":0}
+{"do":"frames","n":1}
+{"do":"screenshot","file":"$DOCS/cosmetics.png"}
+{"do":"quit"}
+JSON

@@ -12,6 +12,7 @@ import re
 from pathlib import Path
 
 import shop_content
+import treasure_content
 
 ROOT = Path(__file__).resolve().parent.parent
 ROAD_HALF_WIDTH = 3.0
@@ -436,6 +437,7 @@ def main():
     }
     wire(scene)
     shop_content.add(scene)
+    treasure_content.add(scene, random.Random(20261224))
     text = collapse(json.dumps(scene, indent=1)) + "\n"
     (ROOT / "assets/scenes/game.json").write_text(text)
     print(f"wrote assets/scenes/game.json: {n} levels")
@@ -520,6 +522,7 @@ def wire(scene):
             panel["children"][1]["override"]["Button.onClick"] = [
                 {"target": "GameController", "component": "GameManager", "method": "Retry"}]
             rewarded_button(panel, "SkipButton", "RewardedSkipButton", "SkipLevel")
+            panel.setdefault("components", []).append(comp("CallsOnEnable", calls=[]))
 
 
 if __name__ == "__main__":

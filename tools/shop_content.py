@@ -83,6 +83,7 @@ def dress(model, path):
     body = next(c for c in model["children"] if c["name"] == "Body")
     body["children"].append(hat_point(body["children"]))
     model["components"].append(comp("EquipedItemsDisplayer", _animator={"ref": path, "component": "Animator"},
+                                    _meshRenderer={"ref": f"{path}/Body/Torso", "component": "MeshRenderer"},
                                     _spawnableDisplayers=[{"ref": f"{path}/Body/HatPoint", "component": "SpawnableDisplayer"}]))
 
 

@@ -20,6 +20,7 @@
 #include "platform/path/spline_follower.h"
 #include "platform/path/spline_path.h"
 #include "platform/physics/colliders.h"
+#include "treasure/tr_key_manager.h"
 
 namespace lifespan {
 
@@ -103,6 +104,10 @@ Autopilot::Autopilot(Runtime& rt) : rt_(rt) {
   SplinePath* path = f ? f->spline.get() : nullptr;
   if (!path) return;
   for (const auto& o : wallsOf(rt, *path, 0.35f)) walls_.push_back({o.distance, o.left, o.right});
+  for (TR_Key* key : rt.findObjectsOfType<TR_Key>()) {
+    PathProjection p = path->project(key->transform().position());
+    keys_.push_back({p.percent * path->length(), p.lateralOffset, Ref<GameObject>(&key->gameObject())});
+  }
 }
 
 double Autopilot::progress() const {
@@ -115,7 +120,16 @@ void Autopilot::steer() {
   SplineFollower* f = runnerFollower();
   SplinePath* path = f ? f->spline.get() : nullptr;
   if (!runner || !path) return;
-  float target = chooseTarget(walls_, f->percent() * path->length(), runner->offsetX(), runner->maxOffset);
+  double at = f->percent() * path->length();
+  float target = chooseTarget(walls_, at, runner->offsetX(), runner->maxOffset);
+  for (const Pickup& key : keys_) {
+    if (!key.object || !key.object->activeInHierarchy() || key.distance < at || key.distance > at + kLookAhead) continue;
+    bool clear = std::none_of(walls_.begin(), walls_.end(), [&](const Obstacle& w) {
+      return w.distance > at - 1.0 && w.distance < key.distance + 3.0;
+    });
+    if (clear) target = std::clamp(key.lateral, -runner->maxOffset, runner->maxOffset);
+    break;
+  }
   rt_.system<Input>().setDrag(target - runner->offsetX());
 }
 

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ref.h"
+
 namespace lifespan {
 
 class Runtime;
+class GameObject;
 
 struct LevelOutcome {
   int level = 0;       // the stored level number played
@@ -17,8 +20,8 @@ struct LevelOutcome {
   std::string age;     // the human's stored age after the run
 };
 
-// Steers the runner of the level being played around the walls ahead: call steer()
-// before each frame of a run. Build it after the level's first frame.
+// Steers the runner of the level being played around the walls ahead, and to the keys
+// it can reach without risk: call steer() before each frame of a run. Build it after the level's first frame.
 class Autopilot {
  public:
   explicit Autopilot(Runtime& rt);
@@ -31,8 +34,15 @@ class Autopilot {
     double distance;
     float left, right;
   };
+  // A key pick-up along the road, fetched only when no wall stands before or near it.
+  struct Pickup {
+    double distance;
+    float lateral;
+    Ref<GameObject> object;
+  };
   Runtime& rt_;
   std::vector<Obstacle> walls_;
+  std::vector<Pickup> keys_;
 };
 
 // Plays the level of the scene that is loaded in `rt` (its first frame not yet run)

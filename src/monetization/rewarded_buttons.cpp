@@ -1,6 +1,7 @@
 #include "monetization/rewarded_buttons.h"
 
 #include "game/level_manager.h"
+#include "mystery/mystery_manager.h"
 #include "platform/core/log.h"
 #include "platform/ui/text.h"
 #include "shop/currency_manager.h"
@@ -25,11 +26,18 @@ void RB_FreeCurrency::bind(ClassBuilder<RB_FreeCurrency>& b) {
 
 void RB_RewardMultiplier::CollectReward() { Log::error("CODE YOUR OWN BEHAVIOUR HERE"); }
 
+void RB_UnlockDance::CollectReward() {
+  Log::error("BUTTON CLICKED");
+  DisableButton();
+  MysteryManager::Instance()->UnlockMysteryGift();
+}
+
 // The scene reload that follows replaces the screen, so the button is not hidden.
 void RewardedSkipButton::CollectReward() { LevelManager::Instance()->SkipLevel(); }
 
 LIFESPAN_COMPONENT_BASED(RB_FreeCurrency, RewardedButton)
 LIFESPAN_COMPONENT_BASED(RB_RewardMultiplier, RewardedButton)
+LIFESPAN_COMPONENT_BASED(RB_UnlockDance, RewardedButton)
 LIFESPAN_COMPONENT_BASED(RewardedSkipButton, RewardedButton)
 
 }  // namespace lifespan

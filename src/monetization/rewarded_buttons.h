@@ -24,6 +24,12 @@ class RB_RewardMultiplier : public RewardedButton {
   void CollectReward() override;
 };
 
+// Opens the mystery gift once its ad has been watched.
+class RB_UnlockDance : public RewardedButton {
+ public:
+  void CollectReward() override;
+};
+
 class RewardedSkipButton : public RewardedButton {
  public:
   void CollectReward() override;

@@ -54,12 +54,19 @@ void ShopItem::Select() {
       scroll->setEnabled(false);
       disabledScroll_ = Ref<Component>(scroll);
     }
+    Tweens& tweens = runtime().system<Tweens>();
+    if (tweens.isTweening(shakeTween_)) {
+      tweens.cancel(shakeTween_);
+      transform().setLocalPosition(shakeRest_);
+    } else {
+      shakeRest_ = transform().localPosition();
+    }
     Ref<ShopItem> self(this);
-    runtime().system<Tweens>()
-        .shakePosition(gameObject(), 0.3f, 10, 30, 90, false, true)
-        .onComplete([self] {
-          if (ShopItem* item = self.get()) item->OnComplete();
-        });
+    shakeTween_ = tweens.shakePosition(gameObject(), 0.3f, 10, 30, 90, false, true)
+                      .onComplete([self] {
+                        if (ShopItem* item = self.get()) item->OnComplete();
+                      })
+                      .id();
   }
   VibrationManager::VibrateLight();
   if (Image* bg = ButtonBackground.get()) bg->color = SelectedColor;
@@ -78,6 +85,8 @@ void ShopItem::Unlock() {
 void ShopItem::SetShopItemCategory(ItemCategory* category) { _parentCategory = Ref<ItemCategory>(category); }
 
 void ShopItem::OnComplete() {
+  if (shakeTween_ != 0) transform().setLocalPosition(shakeRest_);
+  shakeTween_ = 0;
   if (Component* scroll = disabledScroll_.get()) scroll->setEnabled(true);
   else if (ScrollRect* s = gameObject().getComponentInParent<ScrollRect>()) s->setEnabled(true);
   disabledScroll_ = nullptr;
@@ -129,8 +138,9 @@ void ShopItem_Animation::bind(ClassBuilder<ShopItem_Animation>& b) {
 
 void ShopItem_Spawnable::Init() {
   ShopItem::Init();
-  // Mystery hats stay out of the list until the mystery gift hands one out.
-  if (_isMystery) gameObject().setActive(false);
+  // Mystery hats stay out of the list until one is won (by the gift, a chest or the
+  // random unlock); an owned one is listed, so it can be picked again.
+  if (_isMystery && !IsUnlocked()) gameObject().setActive(false);
   if (!_objectToSpawn) {
     if (GameObject* none = _noItemImage.get()) none->setActive(true);
     Log::error("Object to spawn is not set, it's ok if it's the no skin item");
@@ -144,6 +154,11 @@ void ShopItem_Spawnable::Init() {
   copy->transform().setRotation(Quat(1, 0, 0, 0));
   copy->transform().setLocalScale(Vec3(1));
   copy->setLayer(kUiLayer);
+}
+
+void ShopItem_Spawnable::Unlock() {
+  ShopItem::Unlock();
+  if (_isMystery) gameObject().setActive(true);
 }
 
 void ShopItem_Spawnable::bind(ClassBuilder<ShopItem_Spawnable>& b) {

@@ -58,6 +58,10 @@ class ShopItem : public Component {
  private:
   std::string Key_Unlocked() const { return "SHOP_" + UniqueID(); }
   Ref<Component> disabledScroll_;
+  // Where the button rests: a tap during a shake starts the new shake from there, not
+  // from wherever the running one has moved it.
+  Vec3 shakeRest_{0, 0, 0};
+  int shakeTween_ = 0;
 };
 
 class ShopItem_Color : public ShopItem {
@@ -93,6 +97,8 @@ class ShopItem_Spawnable : public ShopItem {
   bool IsMystery() const { return _isMystery; }
   const ObjectTemplate& ObjectToSpawn() const { return _objectToSpawn; }
   void Init() override;
+  // A mystery item shows its shop entry once owned, however it was won.
+  void Unlock() override;
 
   static void bind(ClassBuilder<ShopItem_Spawnable>& b);
 };

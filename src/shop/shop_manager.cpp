@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "game/extender.h"
 #include "platform/core/log.h"
@@ -47,6 +48,9 @@ void ShopManager::awake() {
   Ref<ShopManager> self(this);
   listen(ShopTab::OnTabSelectedEvent(), [self](ShopTab* tab) {
     if (ShopManager* shop = self.get()) shop->OnTabSelected(tab);
+  });
+  listen(OnShopExitEvent(), [self] {
+    if (ShopManager* shop = self.get()) shop->onShopLeft();
   });
 }
 
@@ -175,6 +179,11 @@ void ShopManager::UnlockRandomItem() {
     return;
   }
   Extender::Shuffle(_unlockableItems);
+  // The winner is the first candidate: a full count-down ends on it. It is stored as
+  // owned now, with the coins just taken, so a scene reload or a closed shop during the
+  // count-down loses nothing; the count-down only shows the draw.
+  if (ShopItem* winner = _unlockableItems.front().get()) winner->Unlock();
+  winner_ = _unlockableItems.front();
   randomMoves = std::min(_randomMovesBeforeUnlocking, 2 * int(_unlockableItems.size()));
   lastT = -1;
   Tweens& tweens = runtime().system<Tweens>();
@@ -186,12 +195,21 @@ void ShopManager::UnlockRandomItem() {
         if (ShopManager* shop = self.get()) shop->unlockRandomAnimPart(t);
       })
       .onComplete([self] {
-        ShopManager* shop = self.get();
-        if (!shop || shop->_unlockableItems.empty()) return;
-        int n = int(shop->_unlockableItems.size());
-        int index = ((std::max(shop->lastT, 0) % n) + n) % n;
-        shop->finishUnlock(shop->_unlockableItems[size_t(index)].get());
+        if (ShopManager* shop = self.get()) shop->finishCountDown();
       });
+}
+
+void ShopManager::finishCountDown() {
+  Ref<ShopItem> winner = std::exchange(winner_, Ref<ShopItem>());
+  if (!winner && _canInteract) return;
+  runtime().system<Tweens>().cancelAll(gameObject());
+  finishUnlock(winner.get());
+}
+
+void ShopManager::onShopLeft() {
+  // Leaving mid count-down ends it at once: the runner wears the owned winner, never a
+  // candidate previewed by a highlight step.
+  if (winner_ || !_canInteract) finishCountDown();
 }
 
 void ShopManager::finishUnlock(ShopItem* item) {
@@ -207,7 +225,7 @@ void ShopManager::finishUnlock(ShopItem* item) {
 void ShopManager::unlockRandomAnimPart(float t) {
   // Eases that overshoot could leave the count-down's range; its ends are kept.
   int step = std::clamp(int(std::trunc(t)), 0, std::max(randomMoves, 0));
-  if (step == lastT) return;
+  if (step == lastT || _canInteract) return;
   lastT = step;
   if (_unlockableItems.empty()) return;
   if (ShopItem* item = _unlockableItems[size_t(step) % _unlockableItems.size()].get()) item->Select();

@@ -81,6 +81,8 @@ class ShopManager : public SceneSingleton<ShopManager> {
 
  private:
   void finishUnlock(ShopItem* item);
+  void finishCountDown();
+  void onShopLeft();
 
   Ref<ShopTab> _currentlySelectedTab;
   Ref<ItemCategory> _currentCategorySelected;
@@ -90,6 +92,8 @@ class ShopManager : public SceneSingleton<ShopManager> {
   int randomMoves = 0;
   SelectionDictionary _saveDic;
   int lastT = -1;
+  // The count-down's winner, already stored as owned; empty when none runs.
+  Ref<ShopItem> winner_;
 };
 
 }  // namespace lifespan

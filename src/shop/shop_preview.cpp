@@ -5,6 +5,7 @@
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
 #include "platform/fx/animator.h"
+#include "platform/fx/human_pose.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/input/input.h"
@@ -69,31 +70,61 @@ Material* EquipedItemsDisplayer::bodyMaterial() {
   MeshRenderer* body = _meshRenderer.get();
   if (!body) return nullptr;
   Material* shared = body->material.get();
+  madeWith_ = Ref<Material>(shared);
   GameObject* copy = shared ? cloneObject(runtime(), shared->gameObject(), &gameObject().transform())
                             : &runtime().createObject("Body material", &gameObject().transform());
   Material* own = copy->getComponent<Material>();
   if (!own) own = copy->addComponent<Material>();
   copy->setName(body->gameObject().name() + " (own material)");
   ownMaterial_ = Ref<Material>(own);
-  body->material = ownMaterial_;
+  // The clothes are several parts (torso, sleeves, skirt) sharing the body's material:
+  // all of them take the colour.
+  for (MeshRenderer* r : gameObject().getComponentsInChildren<MeshRenderer>(true))
+    if (r == body || (shared && r->material.get() == shared)) r->material = ownMaterial_;
   return own;
 }
 
 void EquipedItemsDisplayer::UpdatePlayerSkin() {
   ShopManager* shop = ShopManager::Instance();
   if (auto* colour = dynamic_cast<ShopItem_Color*>(shop->GetCurrentlySelectedItem(ShopCategoryItem::COLOR)))
-    if (Material* m = bodyMaterial()) m->color = colour->color();
+    if (Material* m = bodyMaterial()) {
+      // The category's default keeps the outfit each model was made with.
+      const Material* made = madeWith_.get();
+      m->color = colour->_isUnlockByDefault && made ? made->color : colour->color();
+    }
   if (auto* dance = dynamic_cast<ShopItem_Animation*>(shop->GetCurrentlySelectedItem(ShopCategoryItem::ANIMATION))) {
+    bool changed = !_animationWinTrigger.empty() && _animationWinTrigger != dance->AnimationName();
     _animationWinTrigger = dance->AnimationName();
-    if (Animator* a = _animator.get()) a->SetTrigger(_animationWinTrigger);
+    if (Animator* a = _animator.get()) {
+      a->SetTrigger(_animationWinTrigger);
+      // The figure's win celebration is the dance; a new pick is shown at once.
+      if (auto* pose = a->getComponent<HumanPose>()) {
+        pose->dance = _animationWinTrigger;
+        if (changed) pose->PreviewDance();
+      }
+    }
   }
   for (const Ref<SpawnableDisplayer>& d : _spawnableDisplayers)
     if (SpawnableDisplayer* displayer = d.get()) displayer->UpdateDisplay();
 }
 
+void EquipedItemsDisplayer::onEnable() {
+  // A model shown mid-scene (the human grew) wears the selection at once.
+  if (!runtime().inBatch() && ShopManager::Instance()->started()) UpdatePlayerSkin();
+}
+
 void EquipedItemsDisplayer::update() {
-  // Developer key: the shop at once.
-  if (runtime().system<Input>().keyDown("UpArrow")) ShopManager::Instance()->OpenShop();
+  // Developer keys: the shop, then the treasure room, at once. The room's key manager
+  // is reached by its registered name: the shop does not build on the treasure room.
+  Input& input = runtime().system<Input>();
+  if (input.keyDown("UpArrow")) ShopManager::Instance()->OpenShop();
+  if (input.keyDown("P")) {
+    std::vector<Component*> keys = runtime().findComponentsByClass("TR_KeyManager");
+    const OperationInfo* open = keys.empty() ? nullptr : keys.front()->classInfo()->operation("OpenChestRoom");
+    Json none, result;
+    if (open) (void)open->call(*keys.front(), none, result);
+    else Log::error("P: there is no treasure room in this scene");
+  }
 }
 
 void EquipedItemsDisplayer::bind(ClassBuilder<EquipedItemsDisplayer>& b) {

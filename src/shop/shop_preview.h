@@ -38,6 +38,7 @@ class EquipedItemsDisplayer : public Component {
 
  protected:
   void awake() override;
+  void onEnable() override;
   void update() override;
 
  private:
@@ -45,6 +46,7 @@ class EquipedItemsDisplayer : public Component {
   // colour shows on this character only.
   Material* bodyMaterial();
   Ref<Material> ownMaterial_;
+  Ref<Material> madeWith_;
 };
 
 class ShopPreviewDisplayer : public Component {

@@ -41,6 +41,11 @@ TEST_F(GameDriverTest, ALossThenAWinOnAFreshInstall) {
       {R"({"do":"events"})", R"({"progression":"001","service":"analytics","status":"complete","type":"progression"},{"name":"af_Progress_LevelSuccess","params":[["af_levelIndex","1"]],"service":"attribution"},{"kind":"Success","service":"haptics"})"},
       {R"({"do":"store","key":"LM_CurrentLevel"})", R"("value":2)"},
       {R"({"do":"click","path":"Canvas/Screen/LevelSuccess/NextButton"})", R"("clicked":true)"},
+      // Next shows the mystery gift's gauge (the keys are not full); its Continue goes on
+      // (pressed by the driver before it has popped in).
+      {R"({"do":"object","path":"Canvas/Screen/Mystery"})", R"("activeSelf":true)"},
+      {R"({"do":"frames","n":2})", R"("ok":true)"},
+      {R"({"do":"click","path":"Canvas/Screen/Mystery/Continue"})", R"("clicked":true)"},
       // The reload happens at the end of the next frame; the new level starts in the one after.
       {R"({"do":"frames","n":2})", R"("ok":true)"},
       {R"({"do":"object","path":"Levels/Level02"})", R"("activeSelf":true)"},

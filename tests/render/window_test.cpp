@@ -415,11 +415,18 @@ TEST_F(WindowTest, ARewardedAdWatchedToTheEndWithRealClicksGivesAHundredCoinsAnd
   Json area = game.askJson(R"({"do":"get","path":"Canvas/Screen","component":"RectTransform","field":"anchorMin"})");
   EXPECT_GT(area["value"][1].get<double>(), 0.05) << "the screens are lifted above the banner";
 
-  // A run started by a click, a win, then the success screen's rewarded button, clicked.
+  // A run started by a click and won, then the success screen's rewarded button,
+  // clicked. The runner is put just before the finish and runs in, so the run ends
+  // there: a busy machine's long frames cannot carry it into a wall first.
   const std::string inGame = R"({"do":"get","path":"GameController","component":"GameManager","field":"InGame"})";
   x("xdotool mousemove --window " + window + " 270 450 click 1");
   ASSERT_TRUE(waitOverFrames(game, [&] { return game.askJson(inGame)["value"] == true; }));
-  game.ask(R"({"do":"invoke","path":"GameController","component":"GameControlleur","method":"WinGame"})");
+  for (const char* path : {"Runner", "CameraRig"})
+    game.ask(std::string(R"({"do":"invoke","path":")") + path +
+             R"(","component":"SplineFollower","method":"SetPercent","arg":0.93})");
+  ASSERT_TRUE(waitOverFrames(game, [&] {
+    return game.askJson(R"({"do":"object","path":"Canvas/Screen/LevelSuccess"})").value("activeSelf", false);
+  })) << "no level-success screen";
   // The screen slides in: click once the button has come to rest.
   const std::string button = "Canvas/Screen/LevelSuccess/FreeCoinsButton";
   std::pair<int, int> at{-1, -1};
@@ -454,7 +461,7 @@ TEST_F(WindowTest, ARewardedAdWatchedToTheEndWithRealClicksGivesAHundredCoinsAnd
   EXPECT_EQ(game.finish(), 0);
 }
 
-TEST_F(WindowTest, TheFinishShowsTheSuccessScreenWhoseNextButtonLoadsTheNextLevel) {
+TEST_F(WindowTest, TheFinishShowsTheSuccessScreenWhoseNextButtonLeadsThroughTheGiftToTheNextLevel) {
   if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
   Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
   ASSERT_TRUE(game.started());
@@ -482,11 +489,54 @@ TEST_F(WindowTest, TheFinishShowsTheSuccessScreenWhoseNextButtonLoadsTheNextLeve
   auto [nx, ny] = centreOf(game, "Canvas/Screen/LevelSuccess/NextButton");
   ASSERT_GE(nx, 0);
   x("xdotool mousemove --window " + window + " " + std::to_string(nx) + " " + std::to_string(ny) + " click 1");
+  // The mystery gift's gauge fills, then its Continue button pops in.
+  game.ask(R"({"do":"frames","n":120})");
+  ASSERT_EQ(game.askJson(R"({"do":"object","path":"Canvas/Screen/Mystery"})").value("activeSelf", false), true);
+  auto [cx, cy] = centreOf(game, "Canvas/Screen/Mystery/Continue");
+  ASSERT_GE(cx, 0);
+  x("xdotool mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
   game.ask(R"({"do":"frames","n":5})");
   EXPECT_EQ(game.askJson(R"({"do":"object","path":"Levels/Level02"})").value("activeSelf", false), true)
       << "the next level is not the one shown";
   EXPECT_EQ(game.askJson(success).value("activeSelf", true), false);
   EXPECT_EQ(game.askJson(R"({"do":"object","path":"Canvas/Screen/Title"})").value("activeSelf", false), true);
+  game.ask(R"({"do":"quit"})");
+  EXPECT_EQ(game.finish(), 0);
+}
+
+TEST_F(WindowTest, AChestTappedWithARealClickPaysItsCoins) {
+  if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"store_set","key":"CurrentTreasureKeyNumber","value":3})").value("ok", false), true);
+  ASSERT_EQ(game.askJson(R"({"do":"store_set","key":"TotalCoinKey","value":0})").value("ok", false), true);
+  game.ask(R"({"do":"load","scene":"Game"})");
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":5})").value("ok", false), true) << "the window did not come up";
+  game.ask(R"({"do":"frames","n":2,"key":"P"})");  // the developer key opens the room
+  game.ask(R"({"do":"frames","n":30})");
+  std::string window = x("xdotool search --sync --name '^Lifespan$'");
+  ASSERT_FALSE(window.empty());
+  // A money chest: the room holds one hat at most.
+  std::string chest;
+  for (const char* c : {"Chest0", "Chest1", "Chest2"}) {
+    std::string path = std::string("TreasureRoom/Chests/") + c;
+    Json type = game.askJson(R"({"do":"get","path":")" + path + R"(","component":"TR_Chest","field":"ChestType"})");
+    if (type["value"] == "Money") chest = path;
+  }
+  ASSERT_FALSE(chest.empty());
+  int amount = game.askJson(R"({"do":"get","path":")" + chest + R"(","component":"TR_Chest","field":"_moneyAmount"})")["value"];
+  Json at = game.askJson(R"({"do":"get","path":")" + chest + R"(","component":"TR_TouchTarget","field":"screenPoint"})");
+  ASSERT_TRUE(at["value"].is_array()) << at.dump();
+  // A little above the chest's base, on its body; window points have y down.
+  int px = int(at["value"][0].get<double>()), py = 960 - int(at["value"][1].get<double>()) - 20;
+  x("xdotool mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+  Json coins;
+  for (int i = 0; i < 60 && coins["value"] != amount; ++i) {
+    game.ask(R"({"do":"frames","n":10})");
+    coins = game.askJson(R"({"do":"store","key":"TotalCoinKey"})");
+  }
+  EXPECT_EQ(coins["value"], amount) << "the tap did not reach the chest";
+  EXPECT_EQ(game.askJson(R"({"do":"store","key":"CurrentTreasureKeyNumber"})")["value"], 2);
   game.ask(R"({"do":"quit"})");
   EXPECT_EQ(game.finish(), 0);
 }

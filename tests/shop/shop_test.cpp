@@ -127,7 +127,7 @@ TEST_F(ShopTest, OwnershipComesFromTheStoredKeyOrTheDefaultFlag) {
   EXPECT_EQ(rt.store().getInt("SHOP_Crown", 0), 1);
 }
 
-TEST_F(ShopTest, SpawnableItemsShowTheirPreviewAndMysteryHatsStayOutOfTheList) {
+TEST_F(ShopTest, SpawnableItemsShowTheirPreviewAndMysteryHatsStayOutOfTheListUntilOwned) {
   open();
   EXPECT_TRUE(logged("Object to spawn is not set, it's ok if it's the no skin item"));
   EXPECT_TRUE(rt.find("Screen/List/Hats/NoHat/None")->activeSelf());
@@ -138,7 +138,7 @@ TEST_F(ShopTest, SpawnableItemsShowTheirPreviewAndMysteryHatsStayOutOfTheList) {
 
   own("Hats/Halo");
   reopen();
-  EXPECT_FALSE(rt.find("Screen/List/Hats/Halo")->activeSelf()) << "hidden after every load, owned or not";
+  EXPECT_TRUE(rt.find("Screen/List/Hats/Halo")->activeSelf()) << "an owned mystery hat can be picked again";
 }
 
 TEST_F(ShopTest, TappingALockedItemShakesPreviewsAndStoresNothing) {

@@ -14,7 +14,9 @@ void turn(const Ref<GameObject>& o, const Quat& q) {
   if (GameObject* g = o.get()) g->transform().setLocalRotation(q);
 }
 Quat aboutX(float deg) { return quatAngleAxis(deg, {1, 0, 0}); }
+Quat aboutY(float deg) { return quatAngleAxis(deg, {0, 1, 0}); }
 Quat aboutZ(float deg) { return quatAngleAxis(deg, {0, 0, 1}); }
+constexpr float kPreviewSeconds = 3;
 }  // namespace
 
 void HumanPose::awake() {
@@ -22,15 +24,24 @@ void HumanPose::awake() {
   if (GameObject* b = body.get()) bodyRest_ = b->transform().localPosition();
 }
 
+void HumanPose::PreviewDance() { previewLeft_ = kPreviewSeconds; }
+
 void HumanPose::lateUpdate() {
-  time_ += runtime().time().deltaTime;
+  float dt = runtime().time().deltaTime;
+  time_ += dt;
   Animator* a = animator_.get();
-  Apply(a ? int(a->stateId()) : int(AnimatorState::Idle), a ? a->stateTime() : time_ / 2);
+  int state = a ? int(a->stateId()) : int(AnimatorState::Idle);
+  if (previewLeft_ > 0 && state == int(AnimatorState::Idle)) {
+    previewLeft_ -= dt;
+    Apply(int(AnimatorState::Win), (kPreviewSeconds - previewLeft_) / (a ? a->winLength : 1.5f));
+    return;
+  }
+  Apply(state, a ? a->stateTime() : time_ / 2);
 }
 
 void HumanPose::Apply(int state, float t) {
   const float cycle = 2 * kPi * (t - std::floor(t));
-  float bodyLean = lean, bodyY = 0;
+  float bodyLean = lean, bodyY = 0, yaw = 0, roll = 0;
   Quat la = quatIdentity(), ra = la, ll = la, rl = la;
   switch (AnimatorState(state)) {
     case AnimatorState::Run: {
@@ -45,11 +56,35 @@ void HumanPose::Apply(int state, float t) {
       break;
     }
     case AnimatorState::Win: {
-      // Arms up and waving, jumps with the knees together.
-      float wave = std::sin(cycle * 3) * 15;
-      la = aboutZ(-150 + wave);
-      ra = aboutZ(150 - wave);
-      bodyY = std::fabs(std::sin(cycle * 1.5f)) * jump;
+      if (dance == "Spin") {
+        // A pirouette with the arms out, one turn per pass.
+        yaw = 360 * (t - std::floor(t));
+        la = aboutZ(-85);
+        ra = aboutZ(85);
+        bodyY = std::fabs(std::sin(cycle * 2)) * bounce;
+      } else if (dance == "Jump") {
+        // Tucked leaps: knees up and arms straight up at the top of each.
+        float up = std::fabs(std::sin(cycle));
+        bodyY = up * jump * 1.6f;
+        ll = aboutX(-70 * up);
+        rl = aboutX(-70 * up);
+        la = aboutZ(-170 * up);
+        ra = aboutZ(170 * up);
+      } else if (dance == "Wave") {
+        // One hand waving overhead, the other on the hip, swaying side to side.
+        float sway = std::sin(cycle);
+        ra = aboutZ(140 + std::sin(cycle * 4) * 25);
+        la = aboutZ(-35) * aboutX(-20);
+        roll = sway * 8;
+        ll = aboutZ(-sway * 6);
+        rl = aboutZ(-sway * 6);
+      } else {
+        // Arms up and waving, jumps with the knees together.
+        float wave = std::sin(cycle * 3) * 15;
+        la = aboutZ(-150 + wave);
+        ra = aboutZ(150 - wave);
+        bodyY = std::fabs(std::sin(cycle * 1.5f)) * jump;
+      }
       break;
     }
     case AnimatorState::Lose: {
@@ -78,7 +113,7 @@ void HumanPose::Apply(int state, float t) {
   turn(rightLeg, rl);
   if (GameObject* b = body.get()) {
     b->transform().setLocalPosition(bodyRest_ + Vec3(0, bodyY, 0));
-    b->transform().setLocalRotation(aboutX(bodyLean));
+    b->transform().setLocalRotation(aboutY(yaw) * aboutZ(roll) * aboutX(bodyLean));
   }
 }
 
@@ -93,7 +128,9 @@ void HumanPose::bind(ClassBuilder<HumanPose>& b) {
       .field("bounce", &HumanPose::bounce)
       .field("jump", &HumanPose::jump)
       .field("lean", &HumanPose::lean)
-      .field("hover", &HumanPose::hover);
+      .field("hover", &HumanPose::hover)
+      .field("dance", &HumanPose::dance)
+      .op("PreviewDance", &HumanPose::PreviewDance);
 }
 
 LIFESPAN_COMPONENT(HumanPose)

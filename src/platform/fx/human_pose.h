@@ -4,6 +4,8 @@
 // idle, a jumping cheer with raised arms on a win and a fall on the back on a loss.
 // The limbs are pivot objects at the shoulders and hips whose meshes hang below them;
 // the body is a pivot at the feet carrying everything else.
+#include <string>
+
 #include "platform/core/registry_fwd.h"
 
 namespace lifespan {
@@ -24,6 +26,12 @@ class HumanPose : public Component {
   float lean = 0;
   // Height the figure floats above the ground (a soul).
   float hover = 0;
+  // The win celebration: "Cheer" (arms up, jumps), "Spin", "Jump" (tucked leaps) or
+  // "Wave"; another name cheers.
+  std::string dance = "Cheer";
+
+  // Plays the dance for a few seconds while the figure stands idle (a shop preview).
+  void PreviewDance();
 
   // The pose at `state` and `stateTime` (passes through its clip), applied now; the
   // lifecycle calls it after each frame's updates with the animator's values.
@@ -39,6 +47,7 @@ class HumanPose : public Component {
   Ref<Animator> animator_;
   Vec3 bodyRest_{0, 0, 0};
   float time_ = 0;  // seconds since the pose began, for what loops by itself
+  float previewLeft_ = 0;
 };
 
 }  // namespace lifespan

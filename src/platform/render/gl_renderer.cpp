@@ -41,6 +41,7 @@ class GlRenderer final : public GameRenderer {
     auto t1 = std::chrono::steady_clock::now();
     scene_.draw(width, height);
     ui_.draw(rt, canvases_, width, height);
+    scene_.drawPreviews(width, height);
     timings_.submit = millisSince(t1);
   }
 

@@ -16,6 +16,8 @@
 #include "platform/path/path_placement.h"
 #include "platform/path/spline_path.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/canvas_group.h"
+#include "platform/ui/rect_transform.h"
 
 namespace lifespan {
 
@@ -179,6 +181,8 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
   frame_ = rt.time().frameCount;
   opaque_.clear();
   translucent_.clear();
+  previewItems_.clear();
+  previews_.clear();
   particleVertices_.clear();
   lineVertices_.clear();
   if (const Gizmos* g = rt.findSystem<Gizmos>(); g && g->enabled()) {
@@ -232,6 +236,26 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
   translucentBatches_.clear();
   batch(opaque_, opaqueBatches_);
   batch(translucent_, translucentBatches_);
+  // Each preview's items become its own batches, after the scene's instances.
+  previewBatches_.clear();
+  for (Preview& p : previews_) {
+    size_t items = p.batchCount;
+    p.batchCount = 0;
+    size_t first = previewBatches_.size();
+    for (size_t i = 0; i < items; ++i) {
+      const Item& it = previewItems_[p.firstBatch + i];
+      Instance in;
+      in.model = it.model;
+      for (int c = 0; c < 3; ++c) in.normal[c] = it.normal[c];
+      in.color = it.color;
+      in.emission = Vec4(it.emission, it.specular);
+      instances_.push_back(in);
+      // One batch per item: previews are few and small.
+      previewBatches_.push_back({it.vao, it.range, it.shading, it.mirrored, instances_.size() - 1, 1});
+    }
+    p.firstBatch = first;
+    p.batchCount = previewBatches_.size() - first;
+  }
   for (const ParticleSystem* p : particleSystems_) addParticles(*p);
   particleSystems_.clear();
 
@@ -287,11 +311,77 @@ void SceneRenderer::visit(GameObject& o, const glm::mat4& parent, std::vector<Ca
     } else if (ci == canvasInfo_ || ci->isA(canvasInfo_)) {
       // The screens are drawn by their own pass, over the scene.
       canvases.push_back(static_cast<Canvas*>(&c));
+      visitScreen(o, Rect{});
       return;
     }
   }
   const Transform& t = o.transform();
   for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), world, canvases);
+}
+
+namespace {
+constexpr int kUiLayer = 5;
+}  // namespace
+
+void SceneRenderer::visitScreen(GameObject& o, const Rect& element) {
+  if (!o.activeInHierarchy() || o.destroyed()) return;
+  if (const auto* group = o.getComponent<CanvasGroup>(); group && group->alpha() < 0.01f) return;
+  Rect here = element;
+  if (const auto* rt = o.getComponent<RectTransform>()) {
+    Rect r = rt->screenRect();
+    if (r.width > 1 && r.height > 1) here = r;
+  } else if (o.layer() == kUiLayer && here.width > 1) {
+    // A model shown in a screen element: its meshes, turned three quarters to the view.
+    size_t o0 = opaque_.size(), t0 = translucent_.size();
+    std::vector<Canvas*>& none = ignoredCanvases_;
+    const Transform& t = o.transform();
+    glm::mat4 root = glm::rotate(glm::mat4(1), 0.6f, Vec3(0, 1, 0)) * glm::rotate(glm::mat4(1), 0.35f, Vec3(1, 0, 0)) *
+                     glm::scale(glm::mat4(1), t.localScale());
+    for (const auto& up : o.components())
+      if (up->isActiveAndEnabled() && up->classInfo() && up->classInfo()->isA(meshInfo_))
+        addMesh(static_cast<const MeshRenderer&>(*up), root);
+    for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), root, none);
+    previews_.push_back({here, previewItems_.size(), 0});
+    previewItems_.insert(previewItems_.end(), opaque_.begin() + long(o0), opaque_.end());
+    previewItems_.insert(previewItems_.end(), translucent_.begin() + long(t0), translucent_.end());
+    opaque_.resize(o0);
+    translucent_.resize(t0);
+    previews_.back().batchCount = previewItems_.size() - previews_.back().firstBatch;  // items, for now
+    return;
+  }
+  const Transform& t = o.transform();
+  for (int i = 0; i < t.childCount(); ++i) visitScreen(t.child(i)->gameObject(), here);
+}
+
+void SceneRenderer::drawPreviews(int width, int height) {
+  if (previews_.empty()) return;
+  glEnable(GL_SCISSOR_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  for (const Preview& p : previews_) {
+    GLint x = GLint(p.rect.x), y = GLint(p.rect.y);
+    GLsizei w = GLsizei(p.rect.width), h = GLsizei(p.rect.height);
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    // A head-sized model one unit across, seen from the front and a little above.
+    glm::mat4 view = glm::lookAtLH(Vec3(0, 0.35f, -2.4f), Vec3(0, 0.2f, 0), Vec3(0, 1, 0));
+    glm::mat4 proj = glm::perspectiveLH_NO(30 * kDeg2Rad, float(w) / float(std::max(h, 1)), 0.1f, 20.0f);
+    glm::mat4 vp = proj * view;
+    Vec3 eye(0, 0.35f, -2.4f);
+    Vec4 noFog(0);
+    for (int k = 0; k < kShadings; ++k) {
+      glUseProgram(meshPrograms_[k]);
+      glUniformMatrix4fv(mu_[k].viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+      glUniform3fv(mu_[k].cameraPos, 1, glm::value_ptr(eye));
+      glUniform4fv(mu_[k].fog, 1, glm::value_ptr(noFog));
+    }
+    drawBatches(std::span<const Batch>(previewBatches_.data() + p.firstBatch, p.batchCount));
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, width, height);
 }
 
 void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
@@ -442,7 +532,7 @@ void SceneRenderer::batch(const std::vector<Item>& items, std::vector<Batch>& ba
   }
 }
 
-void SceneRenderer::drawBatches(const std::vector<Batch>& batches) {
+void SceneRenderer::drawBatches(std::span<const Batch> batches) {
   int program = -1;
   for (const Batch& b : batches) {
     if (int(b.shading) != program) {

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <span>
 #include <vector>
+
+#include "platform/core/screen.h"
 
 #include "platform/core/math.h"
 #include "platform/render/mesh_builder.h"
@@ -34,6 +37,9 @@ class SceneRenderer {
   void collect(Runtime& rt, int width, int height, std::vector<Canvas*>& canvases);
   // Issues the draw calls of the lists collect() built.
   void draw(int width, int height);
+  // Over the screens: the 3D previews shown inside screen elements (the shop's hats),
+  // each drawn in its element's rectangle with a camera of its own.
+  void drawPreviews(int width, int height);
 
  private:
   struct Range {
@@ -88,13 +94,16 @@ class SceneRenderer {
   };
 
   void visit(GameObject& o, const glm::mat4& parent, std::vector<Canvas*>& canvases);
+  // Finds the meshes on the "UI" layer below a canvas and files them by the screen
+  // element that holds them.
+  void visitScreen(GameObject& o, const Rect& element);
   void addMesh(const MeshRenderer& r, const glm::mat4& world);
   void addParticles(const ParticleSystem& p);
   Road* road(const RoadMesh& r);
   // Appends the instances of `items` and their batches: runs of neighbours that
   // share a mesh and a shading.
   void batch(const std::vector<Item>& items, std::vector<Batch>& batches);
-  void drawBatches(const std::vector<Batch>& batches);
+  void drawBatches(std::span<const Batch> batches);
   GLuint makeVao(GLuint vbo, GLuint ibo) const;
   // Drops the items wholly outside the view or too small to cover a pixel, and
   // gives the small ones the coarse meshes.
@@ -132,6 +141,14 @@ class SceneRenderer {
   Runtime* rt_ = nullptr;
   std::vector<Item> opaque_, translucent_;
   std::vector<Instance> instances_;
+  struct Preview {
+    Rect rect;  // pixels from the bottom left
+    size_t firstBatch, batchCount;
+  };
+  std::vector<Item> previewItems_;
+  std::vector<Preview> previews_;
+  std::vector<Batch> previewBatches_;
+  std::vector<Canvas*> ignoredCanvases_;
   std::vector<Batch> opaqueBatches_, translucentBatches_;
   std::vector<ParticleVertex> particleVertices_;
   std::vector<LineVertex> lineVertices_;  // the developer overlay's, when it is on
