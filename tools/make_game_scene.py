@@ -416,6 +416,7 @@ def main():
                     obj("WinFB", components=[comp("FeedbackPlayer", feedbacks=[{"kind": "Haptic", "haptic": "Success"}])]),
                 ]),
             monetization(),
+            obj("Purchases", components=[comp("IAPManager")]),
             obj("GameController", components=[
                 comp("GameManager"),
                 comp("GameControlleur", playerControlleur="Runner"),
@@ -454,6 +455,38 @@ def monetization():
         MAX_BannerBackgroundColor="#f4f4f4")])
 
 
+def corner_button(name, anchor, position, size, color, caption, on_click, components=(), children=()):
+    """A small captioned button pinned to a corner of the title screen."""
+    return obj(name, position=position, components=[
+        comp("RectTransform", anchorMin=anchor, anchorMax=anchor, pivot=anchor, sizeDelta=size),
+        comp("Image", color=color), comp("Button", onClick=on_click)] + list(components),
+        children=[{"template": "Label", "name": "Caption", "override": {
+            "RectTransform.anchorMin": [0, 0], "RectTransform.anchorMax": [1, 1], "RectTransform.sizeDelta": [0, 0],
+            "Text.text": caption, "Text.fontSize": 44, "Text.color": "#26262e"}}] + list(children))
+
+
+def purchase_buttons():
+    """The no-ads purchase (with its sale badge) under the shop button, and the restore
+    button under the letters button. Opening the purchase counts for the sale badge."""
+    t = "Canvas/Screen/Title"
+    no_ads = corner_button(
+        "NoAdsButton", [0, 1], [40, -190, 0], [220, 120], "#ff9f43", "No ads",
+        [{"target": f"{t}/NoAdsButton", "component": "BuyNoAdsButton", "method": "Action"},
+         {"target": "MonetizationManager", "component": "MonetizationManager", "method": "IAP_PanelOpened"}],
+        components=[comp("BuyNoAdsButton", SALE_GO=f"{t}/NoAdsButton/Sale")],
+        children=[obj("Sale", position=[20, 20, 0], components=[
+            comp("RectTransform", anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1], sizeDelta=[110, 56]),
+            comp("Image", color="#e2574c", raycastTarget=False)],
+            children=[{"template": "Label", "name": "Caption", "override": {
+                "RectTransform.anchorMin": [0, 0], "RectTransform.anchorMax": [1, 1],
+                "RectTransform.sizeDelta": [0, 0], "Text.text": "SALE", "Text.fontSize": 34}}])])
+    restore = corner_button(
+        "RestoreButton", [1, 1], [-40, -190, 0], [220, 120], "#dfe6ee", "Restore",
+        [{"target": f"{t}/RestoreButton", "component": "RestorePurchases", "method": "Action"}],
+        components=[comp("RestorePurchases")])
+    return [no_ads, restore]
+
+
 def rewarded_button(panel, name, kind, placement, **fields):
     """Makes a screen button a rewarded-ad button: its press asks for the ad. It hides
     while no rewarded ad is ready and comes back within half a second of one being
@@ -480,6 +513,7 @@ def wire(scene):
                 children=[{"template": "Label", "name": "Caption", "override": {
                     "RectTransform.sizeDelta": [220, 120], "Text.text": "Letters", "Text.fontSize": 48,
                     "Text.color": "#26262e"}}]))
+            panel["children"] += purchase_buttons()
         if panel["name"] == "Gameplay":
             g = "Canvas/Screen/Gameplay"
             panel["children"].append(obj("RoadMap", position=[0, -250, 0], components=[
