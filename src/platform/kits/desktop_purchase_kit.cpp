@@ -287,10 +287,11 @@ void DesktopPurchaseKit::RestoreTransactions(std::function<void(bool)> done) {
           std::find(owned.begin(), owned.end(), e.product) == owned.end())
         owned.push_back(e.product);
     }
-    ++restores_;
-    int n = 0;
-    for (const std::string& id : owned)
-      deliver("R" + std::to_string(restores_) + "-" + std::to_string(++n), true, id);
+    // Each restored delivery is a transaction of its own, numbered on from the ledger.
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < owned.size(); ++i) ids.push_back("R" + newTransaction().substr(1));
+    if (!ids.empty()) saveLedger();
+    for (size_t i = 0; i < owned.size(); ++i) deliver(ids[i], true, owned[i]);
     done(true);
   });
 }

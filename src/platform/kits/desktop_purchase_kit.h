@@ -88,7 +88,6 @@ class DesktopPurchaseKit final : public PurchaseKit {
   bool initialized_ = false;
   std::vector<Entry> ledger_;
   int64_t nextTransaction_ = 1;
-  int64_t restores_ = 0;
   std::string sheetProduct_;
   std::vector<Later> later_;
 
