@@ -417,6 +417,7 @@ def main():
                 ]),
             monetization(),
             obj("Purchases", components=[comp("IAPManager")]),
+            consent_window(),
             obj("GameController", components=[
                 comp("GameManager"),
                 comp("GameControlleur", playerControlleur="Runner"),
@@ -484,7 +485,58 @@ def purchase_buttons():
         "RestoreButton", [1, 1], [-40, -190, 0], [220, 120], "#dfe6ee", "Restore",
         [{"target": f"{t}/RestoreButton", "component": "RestorePurchases", "method": "Action"}],
         components=[comp("RestorePurchases")])
-    return [no_ads, restore]
+    privacy = corner_button(
+        "PrivacyButton", [0, 0], [40, 40, 0], [220, 100], "#dfe6ee", "Privacy",
+        [{"target": "GDPRManager", "component": "GDPRManager", "method": "AskConsent"}])
+    return [no_ads, restore, privacy]
+
+
+def consent_window():
+    """The consent manager with its window: a canvas of its own over the game, so it
+    survives scene loads with the manager."""
+    g = "GDPRManager/ConsentWindow"
+
+    def text(name, words, size, y, color="#26262e"):
+        return {"template": "Label", "name": name, "position": [0, y, 0],
+                "override": {"Text.text": words, "Text.fontSize": size, "Text.color": color}}
+
+    def button(name, caption, x, color, call, arg=None, text_color="#ffffff"):
+        click = {"target": "GDPRManager", "component": "GDPRManager", "method": call}
+        if arg is not None:
+            click["arg"] = arg
+        return obj(name, position=[x, -260, 0], components=[
+            comp("RectTransform", sizeDelta=[380, 140]), comp("Image", color=color),
+            comp("Button", onClick=[click])],
+            children=[{"template": "Label", "name": "Caption", "override": {
+                "RectTransform.anchorMin": [0, 0], "RectTransform.anchorMax": [1, 1],
+                "RectTransform.sizeDelta": [0, 0], "Text.text": caption, "Text.fontSize": 52,
+                "Text.color": text_color}}])
+
+    window = obj("ConsentWindow", components=[
+        comp("Canvas", sortingOrder=1050),
+        comp("CanvasScaler", referenceResolution=[1080, 1920], matchWidthOrHeight=1)], children=[
+        obj("Shade", components=[
+            comp("RectTransform", anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0]),
+            comp("Image", color=[0, 0, 0, 0.6]),
+            comp("Button", interactable=False, disabledColor="#ffffff")]),
+        obj("Panel", components=[comp("RectTransform", sizeDelta=[960, 900]), comp("Image", color="#f7f7f9")],
+            children=[
+                text("Title", "Your privacy", 80, 330),
+                text("Line1", "We show ads to keep Lifespan free.", 42, 190),
+                text("Line2", "May our ad partners use data about", 42, 120),
+                text("Line3", "this device to show ads that suit you?", 42, 50),
+                text("Line4", "You can change this later: Privacy.", 36, -40, "#6b6f7a"),
+                button("Accept", "Accept", 210, "#2fbf71", "SetConsent", True),
+                button("Refuse", "Refuse", -210, "#8a8f99", "SetConsent", False),
+                obj("PrivacyPolicy", position=[0, -390, 0], components=[
+                    comp("RectTransform", sizeDelta=[520, 80]), comp("Image", color="#f7f7f9"),
+                    comp("Button", onClick=[{"target": "GDPRManager", "component": "GDPRManager",
+                                             "method": "LearnMore"}])],
+                    children=[{"template": "Label", "name": "Caption", "override": {
+                        "RectTransform.anchorMin": [0, 0], "RectTransform.anchorMax": [1, 1],
+                        "RectTransform.sizeDelta": [0, 0], "Text.text": "Read the privacy policy",
+                        "Text.fontSize": 38, "Text.color": "#2a6fdb"}}])])])
+    return obj("GDPRManager", components=[comp("GDPRManager", UI_Consent_GO=g)], children=[window])
 
 
 def rewarded_button(panel, name, kind, placement, **fields):
