@@ -149,7 +149,10 @@ void GDPRManager::CheckForGDPRConsentNeed() {
 }
 
 Routine GDPRManager::GetLocale(std::shared_ptr<HttpRequest> request) {
-  co_await WaitUntil{[request] { return request->isDone(); }};
+  // Named rather than a temporary: GCC 12 destroys a temporary awaitable twice when a
+  // routine is destroyed while waiting on it (a quit before the answer).
+  WaitUntil answered{[request] { return request->isDone(); }};
+  co_await answered;
   checking_ = false;
   const HttpResponse& r = request->response();
   if (r.networkError || r.httpError) {

@@ -81,7 +81,7 @@ void HttpClient::run() {
       }
     } else {
       r.networkError = true;
-      r.error = t.tooLarge ? "the answer is larger than " + std::to_string(t.maxBytes) + " bytes"
+      r.error = t.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the answer is larger than " + std::to_string(t.maxBytes) + " bytes"
                 : t.request->cancelled_ ? std::string("the request was cancelled")
                 : *t.error ? std::string(t.error)
                            : std::string(curl_easy_strerror(code));
