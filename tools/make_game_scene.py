@@ -418,6 +418,7 @@ def main():
             monetization(),
             obj("Purchases", components=[comp("IAPManager")]),
             consent_window(),
+            obj("SocialManager", components=[comp("SocialManager")]),
             obj("GameController", components=[
                 comp("GameManager"),
                 comp("GameControlleur", playerControlleur="Runner"),
@@ -488,7 +489,10 @@ def purchase_buttons():
     privacy = corner_button(
         "PrivacyButton", [0, 0], [40, 40, 0], [220, 100], "#dfe6ee", "Privacy",
         [{"target": "GDPRManager", "component": "GDPRManager", "method": "AskConsent"}])
-    return [no_ads, restore, privacy]
+    friends = corner_button(
+        "FriendsButton", [1, 0], [-40, 40, 0], [220, 100], "#9fd3ff", "Friends",
+        [{"target": "SocialManager", "component": "SocialManager", "method": "OpenSocialScreen"}])
+    return [no_ads, restore, privacy, friends]
 
 
 def consent_window():

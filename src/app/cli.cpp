@@ -26,6 +26,7 @@
 #include "platform/kits/ad_settings.h"
 #include "platform/kits/desktop_ad_kit.h"
 #include "platform/kits/desktop_purchase_kit.h"
+#include "platform/kits/social_kit.h"
 #include "platform/kits/json_lines_analytics.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/sqlite_store.h"
@@ -190,6 +191,7 @@ int runGame(const Options& o) {
     if (!plan) return fail("--ad-faults: " + err);
     ads.setFaultPlan(*plan);
   }
+  useDesktopSocialKit(rt);
   DesktopPurchaseKit& store = useDesktopPurchaseKit(rt);
   if (!o.purchaseFaults.empty()) {
     std::string err;
