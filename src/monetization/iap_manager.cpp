@@ -89,7 +89,7 @@ void rememberGranted(const std::string& transaction) {
 void grantNoAds(const std::string& productId) {
   UserConfig::setNoAds(true);
   if (MonetizationManager* m = MonetizationManager::Instance()) m->RemoveAds();
-  GameAnalytics::NewDesignEvent("IAP:NoAds:Purchased");
+  GameplayEvents::NewDesignEvent("IAP:NoAds:Purchased");
   Attribution::SendEvent("af_IAP_NoAds_Purchased", {{"af_productId", productId}});
 }
 
@@ -143,7 +143,7 @@ void IAPManager::Buy_NoAds_Normal() {
   Log::error("Buy No Adds");
   Log::error("NO ADS ANDROID");
   BuyProductID(kProductID_NoAds_Normal_Android);
-  GameAnalytics::NewDesignEvent("IAP:NoAds:Clicked");
+  GameplayEvents::NewDesignEvent("IAP:NoAds:Clicked");
   Attribution::SendEvent("af_IAP_NoAds_Clicked", {{"af_productId", kProductID_NoAds_Normal_Android}});
 }
 
@@ -233,7 +233,7 @@ void IAPManager::RestorePurchases() {
   }
   setLock(true);
   Log::info("RestorePurchases started ...");
-  GameAnalytics::NewDesignEvent("IAP:RestoreIOS");
+  GameplayEvents::NewDesignEvent("IAP:RestoreIOS");
   Attribution::SendEvent("af_IAP_RestorePurchases");
   extensions->RestoreTransactions([](bool result) {
     setLock(false);

@@ -24,7 +24,7 @@ void SocialManager::awake() {
     return;
   }
   statics().instance = Ref<SocialManager>(this);
-  GameAnalytics::Initialize();
+  GameplayEvents::Initialize();
   runtime().dontDestroyOnLoad(gameObject());
   SocialKit& kit = socialKit();
   if (kit.IsInitialized()) {

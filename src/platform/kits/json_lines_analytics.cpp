@@ -94,7 +94,7 @@ void JsonLinesAnalytics::append(const nlohmann::json& record) {
 JsonLinesAnalytics& useFileAnalytics(Runtime& rt) {
   auto backend = std::make_shared<JsonLinesAnalytics>(rt.dataDir() / kAnalyticsFileName);
   Analytics& analytics = rt.system<Analytics>();
-  analytics.setGameAnalytics(backend);
+  analytics.setGameplayEvents(backend);
   analytics.setAttribution(backend);
   return *backend;
 }

@@ -10,7 +10,7 @@ namespace lifespan {
 
 inline constexpr const char* kAnalyticsFileName = "analytics.jsonl";
 
-class JsonLinesAnalytics final : public GameAnalyticsBackend, public AttributionBackend {
+class JsonLinesAnalytics final : public GameplayEventsBackend, public AttributionBackend {
  public:
   // Nothing is touched on disk until the first event; the parent directory is created
   // then if missing.
