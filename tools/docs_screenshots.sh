@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Retakes the pictures of docs/ that show the effects and the developer tools, each
+# Retakes the pictures of docs/ that show the effects, the developer tools, the consent
+# window and the purchase sheet, each
 # saved by the game itself from a driver script in a window (under Xvfb when there
 # is no display).
 #
@@ -64,4 +65,16 @@ run Keyboard <<JSON
 {"do":"screenshot","file":"$DOCS/keyboard.png"}
 {"do":"quit"}
 JSON
-echo "docs: inspector.png probe.png sparks.png keyboard.png"
+# The consent window at a launch where the ad kit says the consent rules apply, then,
+# once answered, the store's purchase sheet for the no-ads product.
+LIFESPAN_AD_FAULTS='{"consentDialog": "applies", "loadSeconds": 0.25}' run Game <<JSON
+{"do":"frames","n":40}
+{"do":"screenshot","file":"$DOCS/consent.png"}
+{"do":"click","path":"GDPRManager/ConsentWindow/Panel/Accept"}
+{"do":"frames","n":60}
+{"do":"click","path":"Canvas/Screen/Title/NoAdsButton"}
+{"do":"frames","n":10}
+{"do":"screenshot","file":"$DOCS/purchase-sheet.png"}
+{"do":"quit"}
+JSON
+echo "docs: inspector.png probe.png sparks.png keyboard.png consent.png purchase-sheet.png"
