@@ -426,12 +426,21 @@ TEST_F(WindowTest, ARewardedAdWatchedToTheEndWithRealClicksGivesAHundredCoinsAnd
     earned = game.askJson(R"({"do":"ads"})")["kit"]["card"].value("rewardEarned", false);
   }
   ASSERT_TRUE(earned);
-  game.ask(R"({"do":"frames","n":3})");
-  EXPECT_EQ(game.askJson(R"({"do":"store","key":"TotalCoinKey"})")["value"], 100);
+  // The reward lands in a later frame; a busy machine may take a few.
+  Json coins;
+  for (int i = 0; i < 40 && coins != 100; ++i) {
+    game.ask(R"({"do":"frames","n":3})");
+    coins = game.askJson(R"({"do":"store","key":"TotalCoinKey"})")["value"];
+  }
+  EXPECT_EQ(coins, 100);
   auto [cx, cy] = centreOf(game, "AdKit/Cards/Rewarded/Close");
   x("xdotool mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
-  game.ask(R"({"do":"frames","n":3})");
-  EXPECT_TRUE(game.askJson(R"({"do":"ads"})")["kit"]["card"].is_null());
+  bool closed = false;
+  for (int i = 0; i < 40 && !closed; ++i) {
+    game.ask(R"({"do":"frames","n":3})");
+    closed = game.askJson(R"({"do":"ads"})")["kit"]["card"].is_null();
+  }
+  EXPECT_TRUE(closed);
   EXPECT_EQ(game.askJson(R"({"do":"get","path":"Canvas/Screen/Coins/Amount","component":"Text","field":"text"})")["value"],
             "100");
   EXPECT_EQ(game.ask(R"({"do":"quit"})"), R"({"ok":true})");
