@@ -418,7 +418,7 @@ def main():
             monetization(),
             obj("Purchases", components=[comp("IAPManager")]),
             consent_window(),
-            obj("SocialManager", components=[comp("SocialManager")]),
+            obj("SocialManager", components=[comp("SocialManager"), comp("AttributionStartup")]),
             obj("GameController", components=[
                 comp("GameManager"),
                 comp("GameControlleur", playerControlleur="Runner"),

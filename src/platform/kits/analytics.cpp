@@ -6,6 +6,7 @@
 #include "platform/core/event_log.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/kits/ad_kit.h"
 
 namespace lifespan {
 
@@ -44,6 +45,10 @@ nlohmann::json attributionRecord(const std::string& name, const AttributionParam
   nlohmann::json pairs = nlohmann::json::array();
   for (const auto& [key, value] : params) pairs.push_back(nlohmann::json::array({key, value}));
   return {{"service", "attribution"}, {"name", name}, {"params", std::move(pairs)}};
+}
+
+nlohmann::json attributionStartRecord(const std::string& devKey, const std::string& appId) {
+  return {{"service", "attribution"}, {"type", "start"}, {"devKey", maskSecret(devKey)}, {"appId", maskSecret(appId)}};
 }
 
 Analytics::Analytics(Runtime&)
@@ -89,6 +94,14 @@ void Analytics::sendAttributionEvent(const std::string& name, const AttributionP
   attribution_->sendEvent(name, params);
 }
 
+void Analytics::startAttribution(const std::string& devKey, const std::string& appId) {
+  if (attributionStarted_) return;
+  attributionStarted_ = true;
+  if (devKey.empty()) Log::info("Attribution: no developer key is configured; events are only kept locally");
+  EventLog::record(attributionStartRecord(devKey, appId));
+  attribution_->start(devKey, appId);
+}
+
 namespace {
 Analytics* service() {
   Runtime* rt = Runtime::currentOrNull();
@@ -112,6 +125,10 @@ void GameplayEvents::NewProgressionEvent(ProgressionStatus status, const std::st
 
 void GameplayEvents::NewDesignEvent(const std::string& identifier) {
   if (Analytics* a = service()) a->designEvent(identifier);
+}
+
+void Attribution::Start(const std::string& devKey, const std::string& appId) {
+  if (Analytics* a = service()) a->startAttribution(devKey, appId);
 }
 
 void Attribution::SendEvent(const std::string& name, const AttributionParams& params) {

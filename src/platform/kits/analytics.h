@@ -43,6 +43,8 @@ class GameplayEventsBackend {
 class AttributionBackend {
  public:
   virtual ~AttributionBackend() = default;
+  // The service's start with the app's credentials (configuration, never logged).
+  virtual void start(const std::string& /*devKey*/, const std::string& /*appId*/) {}
   virtual void sendEvent(const std::string& name, const AttributionParams& params) = 0;
 };
 
@@ -112,6 +114,8 @@ nlohmann::json initializeRecord();
 nlohmann::json progressionRecord(ProgressionStatus status, const std::string& progression);
 nlohmann::json designRecord(const std::string& identifier);
 nlohmann::json attributionRecord(const std::string& name, const AttributionParams& params);
+//   {"service":"attribution","type":"start","devKey":"AbCd... (22 characters)","appId":"(empty)"}
+nlohmann::json attributionStartRecord(const std::string& devKey, const std::string& appId);
 
 // Holds the two backends of a runtime (Null* until others are installed). Game code
 // goes through GameplayEvents and Attribution below; setup code and tests use this.
@@ -148,6 +152,9 @@ class Analytics : public System {
   void progressionEvent(ProgressionStatus status, const std::string& progression);
   void designEvent(const std::string& identifier);
   void sendAttributionEvent(const std::string& name, const AttributionParams& params);
+  // Once per launch; later calls do nothing. The record shows masked credentials.
+  void startAttribution(const std::string& devKey, const std::string& appId);
+  bool attributionStarted() const { return attributionStarted_; }
 
  private:
   void warnIfNotInitialized();
@@ -156,6 +163,7 @@ class Analytics : public System {
   std::shared_ptr<AttributionBackend> attribution_;
   bool initialized_ = false;
   bool warnedUninitialized_ = false;
+  bool attributionStarted_ = false;
 };
 
 // What game code calls. Each reaches the current runtime's Analytics and does nothing
@@ -170,6 +178,7 @@ class GameplayEvents {
 
 class Attribution {
  public:
+  static void Start(const std::string& devKey, const std::string& appId);
   static void SendEvent(const std::string& name, const AttributionParams& params = {});
 };
 

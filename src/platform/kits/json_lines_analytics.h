@@ -24,6 +24,7 @@ class JsonLinesAnalytics final : public GameplayEventsBackend, public Attributio
   void initialise() override;
   void progressionEvent(ProgressionStatus status, const std::string& progression) override;
   void designEvent(const std::string& identifier) override;
+  void start(const std::string& devKey, const std::string& appId) override;
   void sendEvent(const std::string& name, const AttributionParams& params) override;
 
  private:
