@@ -196,7 +196,8 @@ class Sequence {
     launch_ = std::make_unique<Launch>(dir_);
     launch_->step(10);
     if (!launch_->noAds()) return "the delivery interrupted by the kill was not applied at the next launch";
-    for (auto& t : launch_->store->state()["ledger"])
+    const nlohmann::json state = launch_->store->state();
+    for (auto& t : state["ledger"])
       if (t["state"] == "pending") return "the killed delivery was not acknowledged at the next launch";
     return {};
   }
@@ -208,8 +209,10 @@ class Sequence {
   int restoredNoAds_ = 0;
 };
 
-constexpr int kBlocks = 10;
-constexpr uint64_t kSeedsPerBlock = 1000;
+// 10,000 sequences in forty blocks of 250 seeds, so the blocks run side by side and
+// each stays well inside a test's time limit under the sanitizers.
+constexpr int kBlocks = 40;
+constexpr uint64_t kSeedsPerBlock = 250;
 Figures gTotals;
 
 class PurchasePropertyTest : public ::testing::TestWithParam<int> {};
