@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev libimgui-dev fonts-dejavu-core
   libbullet-dev libcurl4-openssl-dev
+  libssl-dev openssl
   xvfb xdotool
 )
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Retakes the pictures of docs/ that show the effects and the developer tools, each
+# Retakes the pictures of docs/ that show the effects, the developer tools, the consent
+# window and the purchase sheet, each
 # saved by the game itself from a driver script in a window (under Xvfb when there
 # is no display).
 #
@@ -64,7 +65,6 @@ run Keyboard <<JSON
 {"do":"screenshot","file":"$DOCS/keyboard.png"}
 {"do":"quit"}
 JSON
-echo "docs: inspector.png probe.png sparks.png keyboard.png"
 
 # The treasure room: the keys full, the room opened by its developer key (P), a money
 # chest opened: its coins popped in over it, the best reward spinning on its stand.
@@ -133,3 +133,17 @@ run Game <<JSON
 {"do":"screenshot","file":"$DOCS/cosmetics.png"}
 {"do":"quit"}
 JSON
+
+# The consent window at a launch where the ad kit says the consent rules apply, then,
+# once answered, the store's purchase sheet for the no-ads product.
+LIFESPAN_AD_FAULTS='{"consentDialog": "applies", "loadSeconds": 0.25}' run Game <<JSON
+{"do":"frames","n":40}
+{"do":"screenshot","file":"$DOCS/consent.png"}
+{"do":"click","path":"GDPRManager/ConsentWindow/Panel/Accept"}
+{"do":"frames","n":60}
+{"do":"click","path":"Canvas/Screen/Title/NoAdsButton"}
+{"do":"frames","n":10}
+{"do":"screenshot","file":"$DOCS/purchase-sheet.png"}
+{"do":"quit"}
+JSON
+echo "docs: inspector.png probe.png sparks.png keyboard.png treasure-room.png mystery-gauge.png mystery-reveal.png cosmetics.png consent.png purchase-sheet.png"

@@ -417,6 +417,9 @@ def main():
                     obj("WinFB", components=[comp("FeedbackPlayer", feedbacks=[{"kind": "Haptic", "haptic": "Success"}])]),
                 ]),
             monetization(),
+            obj("Purchases", components=[comp("IAPManager")]),
+            consent_window(),
+            obj("SocialManager", components=[comp("SocialManager"), comp("AttributionStartup")]),
             obj("GameController", components=[
                 comp("GameManager"),
                 comp("GameControlleur", playerControlleur="Runner"),
@@ -456,6 +459,92 @@ def monetization():
         MAX_BannerBackgroundColor="#f4f4f4")])
 
 
+def corner_button(name, anchor, position, size, color, caption, on_click, components=(), children=()):
+    """A small captioned button pinned to a corner of the title screen."""
+    return obj(name, position=position, components=[
+        comp("RectTransform", anchorMin=anchor, anchorMax=anchor, pivot=anchor, sizeDelta=size),
+        comp("Image", color=color), comp("Button", onClick=on_click)] + list(components),
+        children=[{"template": "Label", "name": "Caption", "override": {
+            "RectTransform.anchorMin": [0, 0], "RectTransform.anchorMax": [1, 1], "RectTransform.sizeDelta": [0, 0],
+            "Text.text": caption, "Text.fontSize": 44, "Text.color": "#26262e"}}] + list(children))
+
+
+def purchase_buttons():
+    """The no-ads purchase (with its sale badge) under the shop button, and the restore
+    button under the letters button. Opening the purchase counts for the sale badge."""
+    t = "Canvas/Screen/Title"
+    no_ads = corner_button(
+        "NoAdsButton", [0, 1], [40, -190, 0], [220, 120], "#ff9f43", "No ads",
+        [{"target": f"{t}/NoAdsButton", "component": "BuyNoAdsButton", "method": "Action"},
+         {"target": "MonetizationManager", "component": "MonetizationManager", "method": "IAP_PanelOpened"}],
+        components=[comp("BuyNoAdsButton", SALE_GO=f"{t}/NoAdsButton/Sale")],
+        children=[obj("Sale", position=[20, 20, 0], components=[
+            comp("RectTransform", anchorMin=[1, 1], anchorMax=[1, 1], pivot=[1, 1], sizeDelta=[110, 56]),
+            comp("Image", color="#e2574c", raycastTarget=False)],
+            children=[{"template": "Label", "name": "Caption", "override": {
+                "RectTransform.anchorMin": [0, 0], "RectTransform.anchorMax": [1, 1],
+                "RectTransform.sizeDelta": [0, 0], "Text.text": "SALE", "Text.fontSize": 34}}])])
+    restore = corner_button(
+        "RestoreButton", [1, 1], [-40, -190, 0], [220, 120], "#dfe6ee", "Restore",
+        [{"target": f"{t}/RestoreButton", "component": "RestorePurchases", "method": "Action"}],
+        components=[comp("RestorePurchases")])
+    privacy = corner_button(
+        "PrivacyButton", [0, 0], [40, 40, 0], [220, 100], "#dfe6ee", "Privacy",
+        [{"target": "GDPRManager", "component": "GDPRManager", "method": "AskConsent"}])
+    friends = corner_button(
+        "FriendsButton", [1, 0], [-40, 40, 0], [220, 100], "#9fd3ff", "Friends",
+        [{"target": "SocialManager", "component": "SocialManager", "method": "OpenSocialScreen"}])
+    return [no_ads, restore, privacy, friends]
+
+
+def consent_window():
+    """The consent manager with its window: a canvas of its own over the game, so it
+    survives scene loads with the manager."""
+    g = "GDPRManager/ConsentWindow"
+
+    def text(name, words, size, y, color="#26262e"):
+        return {"template": "Label", "name": name, "position": [0, y, 0],
+                "override": {"Text.text": words, "Text.fontSize": size, "Text.color": color}}
+
+    def button(name, caption, x, color, call, arg=None, text_color="#ffffff"):
+        click = {"target": "GDPRManager", "component": "GDPRManager", "method": call}
+        if arg is not None:
+            click["arg"] = arg
+        return obj(name, position=[x, -260, 0], components=[
+            comp("RectTransform", sizeDelta=[380, 140]), comp("Image", color=color),
+            comp("Button", onClick=[click])],
+            children=[{"template": "Label", "name": "Caption", "override": {
+                "RectTransform.anchorMin": [0, 0], "RectTransform.anchorMax": [1, 1],
+                "RectTransform.sizeDelta": [0, 0], "Text.text": caption, "Text.fontSize": 52,
+                "Text.color": text_color}}])
+
+    window = obj("ConsentWindow", components=[
+        comp("Canvas", sortingOrder=1050),
+        comp("CanvasScaler", referenceResolution=[1080, 1920], matchWidthOrHeight=1)], children=[
+        obj("Shade", components=[
+            comp("RectTransform", anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0]),
+            comp("Image", color=[0, 0, 0, 0.6]),
+            comp("Button", interactable=False, disabledColor="#ffffff")]),
+        obj("Panel", components=[comp("RectTransform", sizeDelta=[960, 900]), comp("Image", color="#f7f7f9")],
+            children=[
+                text("Title", "Your privacy", 80, 330),
+                text("Line1", "We show ads to keep Lifespan free.", 42, 190),
+                text("Line2", "May our ad partners use data about", 42, 120),
+                text("Line3", "this device to show ads that suit you?", 42, 50),
+                text("Line4", "You can change this later: Privacy.", 36, -40, "#6b6f7a"),
+                button("Accept", "Accept", 210, "#2fbf71", "SetConsent", True),
+                button("Refuse", "Refuse", -210, "#8a8f99", "SetConsent", False),
+                obj("PrivacyPolicy", position=[0, -390, 0], components=[
+                    comp("RectTransform", sizeDelta=[520, 80]), comp("Image", color="#f7f7f9"),
+                    comp("Button", onClick=[{"target": "GDPRManager", "component": "GDPRManager",
+                                             "method": "LearnMore"}])],
+                    children=[{"template": "Label", "name": "Caption", "override": {
+                        "RectTransform.anchorMin": [0, 0], "RectTransform.anchorMax": [1, 1],
+                        "RectTransform.sizeDelta": [0, 0], "Text.text": "Read the privacy policy",
+                        "Text.fontSize": 38, "Text.color": "#2a6fdb"}}])])])
+    return obj("GDPRManager", components=[comp("GDPRManager", UI_Consent_GO=g)], children=[window])
+
+
 def rewarded_button(panel, name, kind, placement, **fields):
     """Makes a screen button a rewarded-ad button: its press asks for the ad. It hides
     while no rewarded ad is ready and comes back within half a second of one being
@@ -482,6 +571,7 @@ def wire(scene):
                 children=[{"template": "Label", "name": "Caption", "override": {
                     "RectTransform.sizeDelta": [220, 120], "Text.text": "Letters", "Text.fontSize": 48,
                     "Text.color": "#26262e"}}]))
+            panel["children"] += purchase_buttons()
         if panel["name"] == "Gameplay":
             g = "Canvas/Screen/Gameplay"
             panel["children"].append(obj("RoadMap", position=[0, -250, 0], components=[

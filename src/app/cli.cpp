@@ -25,6 +25,8 @@
 #include "platform/kits/ad_fault_plan.h"
 #include "platform/kits/ad_settings.h"
 #include "platform/kits/desktop_ad_kit.h"
+#include "platform/kits/desktop_purchase_kit.h"
+#include "platform/kits/social_kit.h"
 #include "platform/kits/json_lines_analytics.h"
 #include "platform/store/data_dir.h"
 #include "platform/store/sqlite_store.h"
@@ -57,6 +59,7 @@ struct Options {
   std::string screenshot;
   bool frameStats = false;
   std::string adFaults;
+  std::string purchaseFaults;
 };
 
 // Messages may carry names from files; a newline in one must not break the
@@ -188,6 +191,14 @@ int runGame(const Options& o) {
     if (!plan) return fail("--ad-faults: " + err);
     ads.setFaultPlan(*plan);
   }
+  useDesktopSocialKit(rt);
+  DesktopPurchaseKit& store = useDesktopPurchaseKit(rt);
+  if (!o.purchaseFaults.empty()) {
+    std::string err;
+    auto plan = purchaseFaultPlanFromFile(o.purchaseFaults, err);
+    if (!plan) return fail("--purchase-faults: " + err);
+    store.setFaultPlan(*plan);
+  }
   if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
 
   if (o.autoplay) {
@@ -278,6 +289,8 @@ int runCli(int argc, char** argv) {
                      ->type_name("FILE");
   app.add_option("--ad-faults", o.adFaults, "Make the desktop ad kit fail as the JSON fault plan in FILE says")
       ->type_name("FILE");
+  app.add_option("--purchase-faults", o.purchaseFaults, "Make the desktop store fail as the JSON fault plan in FILE says")
+      ->type_name("FILE");
   app.add_flag("--frame-stats", o.frameStats, "Print the mean CPU cost of a window frame when the window closes");
   levelsOpt->needs(autoOpt);
   shotOpt->excludes(scriptOpt)->excludes(autoOpt)->excludes(checkOpt);
@@ -331,6 +344,7 @@ int runCli(int argc, char** argv) {
   if (app.count("--screenshot") && o.screenshot.empty()) return fail("--screenshot: expected a file");
   if (app.count("--screenshot") && o.headless) return fail("--screenshot: needs the window, not --headless");
   if (app.count("--ad-faults") && o.adFaults.empty()) return fail("--ad-faults: expected a file");
+  if (app.count("--purchase-faults") && o.purchaseFaults.empty()) return fail("--purchase-faults: expected a file");
   if (app.count("--check-scene") && o.checkScene.empty()) return fail("--check-scene: expected a scene file");
   try {
     if (app.count("--replace-by")) return replaceInFile(o);

@@ -30,6 +30,7 @@
 #include "platform/core/runtime.h"
 #include "platform/core/screen.h"
 #include "platform/core/screen_capture.h"
+#include "platform/core/url_opener.h"
 #include "platform/haptics/controller_haptics.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui_events.h"
@@ -413,6 +414,18 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
   // A player at the desktop feels haptics through a game controller's rumble;
   // scripted and screenshot runs leave the hardware alone.
   if (o.script.empty() && !fixed) useDesktopHaptics(rt);
+  // Web pages open in the system's browser; scripted runs only record them.
+  UrlOpener& urls = rt.system<UrlOpener>();
+  if (o.script.empty() && !fixed)
+    urls.handler = [](const std::string& url, std::string& error) {
+      if (SDL_OpenURL(url.c_str()) == 0) return true;
+      error = sdlError();
+      return false;
+    };
+  struct UrlsOff {
+    UrlOpener& u;
+    ~UrlsOff() { u.handler = nullptr; }
+  } urlsOff{urls};
 
   std::unique_ptr<DeveloperOverlay> overlay = overlayFactory() ? overlayFactory()() : nullptr;
   if (overlay) {

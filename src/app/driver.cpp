@@ -12,6 +12,7 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "monetization/iap_manager.h"
 #include "monetization/monetization_manager.h"
 #include "monetization/rewarded_button.h"
 #include "platform/core/event_log.h"
@@ -24,6 +25,7 @@
 #include "platform/input/input.h"
 #include "platform/kits/ad_fault_plan.h"
 #include "platform/kits/desktop_ad_kit.h"
+#include "platform/kits/desktop_purchase_kit.h"
 #include "platform/store/text_files.h"
 #include "ui/ui_controller.h"
 
@@ -321,6 +323,39 @@ std::string doAdFaults(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
+DesktopPurchaseKit* desktopStore(Runtime& rt) {
+  PurchaseService* service = rt.findSystem<PurchaseService>();
+  return service ? dynamic_cast<DesktopPurchaseKit*>(&service->kit()) : nullptr;
+}
+
+// The purchase controller's state and the desktop store's.
+std::string doPurchases(Runtime& rt, float, const Json&, Json& out) {
+  out["initialized"] = IAPManager::IsInitialized();
+  out["controller"] = IAPManager::Instance() ? Json(IAPManager::Instance()->gameObject().path()) : Json(nullptr);
+  out["noAds"] = rt.store().getInt("UserConfig_NoAds", 0) == 1;
+  Json lock = nullptr;
+  if (UIController* ui = UIController::Instance())
+    if (GameObject* l = ui->RewardedLoadingLockGo.get()) lock = l->activeSelf();
+  out["loadingLock"] = std::move(lock);
+  DesktopPurchaseKit* store = desktopStore(rt);
+  out["store"] = store ? store->state() : Json(nullptr);
+  return {};
+}
+
+// Reads the desktop store's fault plan, or replaces it with "plan".
+std::string doPurchaseFaults(Runtime& rt, float, const Json& cmd, Json& out) {
+  DesktopPurchaseKit* store = desktopStore(rt);
+  if (!store) return "the installed purchase kit takes no fault plan";
+  if (auto it = cmd.find("plan"); it != cmd.end()) {
+    std::string err;
+    auto plan = parsePurchaseFaultPlan(*it, err);
+    if (!plan) return err;
+    store->setFaultPlan(*plan);
+  }
+  out["plan"] = purchaseFaultPlanJson(store->faultPlan());
+  return {};
+}
+
 void describeScene(Runtime& rt, Json& out) {
   out["scene"] = rt.activeScene().name;
   out["buildIndex"] = rt.activeScene().buildIndex;
@@ -389,6 +424,8 @@ const Command kCommands[] = {
     {"load", doLoad, {"scene"}},
     {"ads", doAds, {}},
     {"ad_faults", doAdFaults, {"plan"}},
+    {"purchases", doPurchases, {}},
+    {"purchase_faults", doPurchaseFaults, {"plan"}},
     {"quit", nullptr, {}},
 };
 

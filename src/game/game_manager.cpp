@@ -47,14 +47,14 @@ void GameManager::StartSession() {
   CurrentGameState = GameState::IN_GAME;
   OnGameStarted().raise();
   showPanel(UIPanelName::GAMEPLAY);
-  GameAnalytics::NewProgressionEvent(ProgressionStatus::Start, levelString(levelManager()->CurrentLevelIndex, 2));
+  GameplayEvents::NewProgressionEvent(ProgressionStatus::Start, levelString(levelManager()->CurrentLevelIndex, 2));
 }
 
 void GameManager::LevelSuccess() {
   showPanel(UIPanelName::LEVEL_SUCCESS);
   CurrentGameState = GameState::LEVEL_SUCCESS;
   LevelManager* levels = levelManager();
-  GameAnalytics::NewProgressionEvent(ProgressionStatus::Complete, levelString(levels->CurrentLevelIndex, 3));
+  GameplayEvents::NewProgressionEvent(ProgressionStatus::Complete, levelString(levels->CurrentLevelIndex, 3));
   if (levels) levels->LevelUp();
   VibrationManager::VibrateSuccess();
   OnGameEnded().raise();
@@ -62,7 +62,7 @@ void GameManager::LevelSuccess() {
 
 void GameManager::GameOver() {
   LevelManager* levels = levelManager();
-  GameAnalytics::NewProgressionEvent(ProgressionStatus::Fail, levelString(levels->CurrentLevelIndex, 3));
+  GameplayEvents::NewProgressionEvent(ProgressionStatus::Fail, levelString(levels->CurrentLevelIndex, 3));
   showPanel(UIPanelName::GAME_OVER);
   CurrentGameState = GameState::GAME_OVER;
   VibrationManager::VibrateFailure();

@@ -67,7 +67,7 @@ void MonetizationManager::awake() {
     return;
   }
   statics().instance = Ref<MonetizationManager>(this);
-  GameAnalytics::Initialize();
+  GameplayEvents::Initialize();
   runtime().dontDestroyOnLoad(gameObject());
   interstitialTotalCount = store().getInt(kInterstitialTotal, 0);
   rewardedTotalCount = store().getInt(kRewardedTotal, 0);
@@ -201,7 +201,7 @@ void MonetizationManager::ShowInterstitial() {
   interstitialTotalCount = interstitialTotalCount == INT32_MAX ? INT32_MAX : interstitialTotalCount + 1;
   const int n = interstitialTotalCount;
   store().setInt(kInterstitialTotal, n);
-  GameAnalytics::NewDesignEvent("Interstitial:Displayed");
+  GameplayEvents::NewDesignEvent("Interstitial:Displayed");
   if (n <= 20 || n % 5 == 0) Attribution::SendEvent("af_Ads_" + std::to_string(n) + "_Interstitial_Watched");
   Attribution::SendEvent("af_Ads_Interstitial_Displayed", {{"af_interstitialCount", std::to_string(n)}});
   adKit().showInterstitial(interstitialUnit_);

@@ -57,7 +57,7 @@ void MonetizationManager::ShowRewarded(const std::string& type, RewardedButton* 
     const int n = rewardedTotalCount;
     runtime().store().setInt(kRewardedTotal, n);
     m_RewardedAdState = AdState::NOT_READY;
-    GameAnalytics::NewDesignEvent("Rewarded:Displayed:" + type);
+    GameplayEvents::NewDesignEvent("Rewarded:Displayed:" + type);
     Attribution::SendEvent("af_Ads_Rewarded_DisplayedType_" + type);
     if (n <= 20 || n % 5 == 0) Attribution::SendEvent("af_Ads_" + std::to_string(n) + "_Rewarded_Watched");
     Attribution::SendEvent("af_Ads_Rewarded_Displayed", {{"af_rewardType", type}, {"af_rewardedCount", std::to_string(n)}});
@@ -197,7 +197,7 @@ void MonetizationManager::ValidateRewarded(Ref<RewardedButton> button, const std
   } else if (button.id().generation != 0) {
     Log::warning("The button of a watched rewarded ad is gone (the scene was reloaded); its reward is dropped");
   }
-  GameAnalytics::NewDesignEvent("Rewarded:Watched:" + type);
+  GameplayEvents::NewDesignEvent("Rewarded:Watched:" + type);
   Attribution::SendEvent("af_Ads_Rewarded_Watched");
   if (ResetTimerWithRewarded) lastTimeAnAdShowed = now();
   hasCompletedLastRewarded = false;
@@ -205,7 +205,7 @@ void MonetizationManager::ValidateRewarded(Ref<RewardedButton> button, const std
 
 void MonetizationManager::CloseRewardedBeforeValidation(Ref<RewardedButton> button, const std::string& type) {
   if (RewardedButton* b = button.get()) b->RewardedClosed();
-  GameAnalytics::NewDesignEvent("Rewarded:Closed:" + type);
+  GameplayEvents::NewDesignEvent("Rewarded:Closed:" + type);
   Attribution::SendEvent("af_Ads_Rewarded_Closed");
 }
 

@@ -54,7 +54,7 @@ void MysteryManager::showPanel() {
 
 void MysteryManager::noGiftLeft() {
   Log::error("No more Mystery Gift to unlock -> current mystery gift index = " + std::to_string(currentMysteryGiftIndex));
-  GameAnalytics::NewDesignEvent("No More Mystery Gift To Unlock.");
+  GameplayEvents::NewDesignEvent("No More Mystery Gift To Unlock.");
   (void)runtime().reloadActiveScene();  // a failure is logged
 }
 

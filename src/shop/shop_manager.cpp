@@ -150,10 +150,10 @@ void ShopManager::UnlockRandomItem() {
     if (_unlockRandomPerCategories) {
       Log::error("No more items to unlock ! Aborting.");
       ItemCategory* shown = _currentCategorySelected.get();
-      GameAnalytics::NewDesignEvent("ALL ITEMS OF CATEGORY " + (shown ? enumName(shown->ShopItemCategory()) : std::string("NONE")) +
+      GameplayEvents::NewDesignEvent("ALL ITEMS OF CATEGORY " + (shown ? enumName(shown->ShopItemCategory()) : std::string("NONE")) +
                                     " UNLOCKED");
     } else {
-      GameAnalytics::NewDesignEvent("ALL ITEMS ARE UNLOCKED");
+      GameplayEvents::NewDesignEvent("ALL ITEMS ARE UNLOCKED");
       Log::error("No more items to unlock ! Aborting.");
     }
     return;

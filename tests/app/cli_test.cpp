@@ -85,6 +85,7 @@ TEST_F(CliTest, BadArgumentsGiveOneLineOnStderrAndFail) {
       {"--scene", "Nowhere", "--data-dir", data},
       {"--script", (dir / "missing.txt").string(), "--data-dir", data},
       {"--headless", "--ad-faults", (dir / "missing.json").string(), "--data-dir", data},
+      {"--headless", "--purchase-faults", (dir / "missing.json").string(), "--data-dir", data},
   };
   for (const auto& args : cases) {
     Outcome r = run(args);
@@ -143,6 +144,21 @@ TEST_F(CliTest, AFaultPlanFileReachesTheAdKitAndABadOneIsRefused) {
   Outcome bad = run({"--headless", "--ad-faults", (dir / "bad.json").string(), "--data-dir", data});
   EXPECT_NE(bad.status, 0);
   EXPECT_NE(bad.err.find("'noFill' must be true or false"), std::string::npos) << bad.err;
+}
+
+TEST_F(CliTest, APurchaseFaultPlanFileReachesTheStoreAndABadOneIsRefused) {
+  const std::string data = (dir / "data").string();
+  std::ofstream(dir / "faults.json") << R"({"refuse": 2, "deferToNextLaunch": true})";
+  Outcome r = run({"--headless", "--script", "-", "--purchase-faults", (dir / "faults.json").string(), "--data-dir", data},
+                  "{\"do\":\"purchase_faults\"}\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(R"("refuse":2)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(R"("deferToNextLaunch":true)"), std::string::npos) << r.out;
+
+  std::ofstream(dir / "bad.json") << R"({"refuse": -1})";
+  Outcome bad = run({"--headless", "--purchase-faults", (dir / "bad.json").string(), "--data-dir", data});
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.err.find("'refuse' must be a whole number from 0 to 1000000"), std::string::npos) << bad.err;
 }
 
 TEST_F(CliTest, HeadlessDemoReportsFramesAndASummary) {

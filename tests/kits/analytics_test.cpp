@@ -18,17 +18,17 @@ using Recorded = RecordingAnalytics::Event;
 using Sent = RecordingAttribution::Sent;
 
 constexpr const char* kEarlyWarning =
-    "GameAnalytics: event sent before Initialize; it is delivered, and this warning is not repeated";
+    "Game analytics: event sent before Initialize; it is delivered, and this warning is not repeated";
 
 class AnalyticsTest : public testing::RuntimeTest {
  protected:
   Analytics& analytics = rt.system<Analytics>();
-  RecordingAnalytics& recorder = analytics.emplaceGameAnalytics<RecordingAnalytics>();
+  RecordingAnalytics& recorder = analytics.emplaceGameplayEvents<RecordingAnalytics>();
   RecordingAttribution& attribution = analytics.emplaceAttribution<RecordingAttribution>();
 };
 
 TEST_F(AnalyticsTest, EachEventReachesItsBackendAndTheEventLogAsExactJson) {
-  GameAnalytics::Initialize();
+  GameplayEvents::Initialize();
   EventLog::take();
   struct Case {
     const char* what;
@@ -38,16 +38,16 @@ TEST_F(AnalyticsTest, EachEventReachesItsBackendAndTheEventLogAsExactJson) {
     const char* logged;  // the event-log record as the driver prints it
   };
   const Case cases[] = {
-      {"progression start", [] { GameAnalytics::NewProgressionEvent(ProgressionStatus::Start, "01"); },
+      {"progression start", [] { GameplayEvents::NewProgressionEvent(ProgressionStatus::Start, "01"); },
        {Recorded::progression(ProgressionStatus::Start, "01")}, {},
        R"({"progression":"01","service":"analytics","status":"start","type":"progression"})"},
-      {"progression complete", [] { GameAnalytics::NewProgressionEvent(ProgressionStatus::Complete, "007"); },
+      {"progression complete", [] { GameplayEvents::NewProgressionEvent(ProgressionStatus::Complete, "007"); },
        {Recorded::progression(ProgressionStatus::Complete, "007")}, {},
        R"({"progression":"007","service":"analytics","status":"complete","type":"progression"})"},
-      {"progression fail", [] { GameAnalytics::NewProgressionEvent(ProgressionStatus::Fail, "005"); },
+      {"progression fail", [] { GameplayEvents::NewProgressionEvent(ProgressionStatus::Fail, "005"); },
        {Recorded::progression(ProgressionStatus::Fail, "005")}, {},
        R"({"progression":"005","service":"analytics","status":"fail","type":"progression"})"},
-      {"design", [] { GameAnalytics::NewDesignEvent("Interstitial:Displayed"); },
+      {"design", [] { GameplayEvents::NewDesignEvent("Interstitial:Displayed"); },
        {Recorded::design("Interstitial:Displayed")}, {},
        R"({"id":"Interstitial:Displayed","service":"analytics","type":"design"})"},
       {"attribution with a parameter", [] { Attribution::SendEvent("af_Progress_LevelSuccess", {{"af_levelIndex", "1"}}); },
@@ -76,21 +76,21 @@ TEST_F(AnalyticsTest, EachEventReachesItsBackendAndTheEventLogAsExactJson) {
 }
 
 TEST_F(AnalyticsTest, InitializeRunsOnceAndReachesABackendInstalledLater) {
-  EXPECT_FALSE(GameAnalytics::IsInitialized());
-  GameAnalytics::Initialize();
-  GameAnalytics::Initialize();  // the advertising controller and the social start-up both call it
-  EXPECT_TRUE(GameAnalytics::IsInitialized());
+  EXPECT_FALSE(GameplayEvents::IsInitialized());
+  GameplayEvents::Initialize();
+  GameplayEvents::Initialize();  // the advertising controller and the social start-up both call it
+  EXPECT_TRUE(GameplayEvents::IsInitialized());
   EXPECT_EQ(recorder.initialiseCalls(), 1);
   EXPECT_EQ(EventLog::take(), std::vector<Json>{Json::parse(R"({"service":"analytics","type":"initialize"})")});
 
-  auto& later = analytics.emplaceGameAnalytics<RecordingAnalytics>();
+  auto& later = analytics.emplaceGameplayEvents<RecordingAnalytics>();
   EXPECT_EQ(later.initialiseCalls(), 1);
   EXPECT_TRUE(EventLog::take().empty()) << "the game initialised once";
 }
 
 TEST_F(AnalyticsTest, EventsBeforeInitializeAreDeliveredWithOneWarning) {
-  GameAnalytics::NewProgressionEvent(ProgressionStatus::Start, "01");
-  GameAnalytics::NewDesignEvent("IAP:NoAds:Clicked");
+  GameplayEvents::NewProgressionEvent(ProgressionStatus::Start, "01");
+  GameplayEvents::NewDesignEvent("IAP:NoAds:Clicked");
   EXPECT_EQ(recorder.events(), (std::vector<Recorded>{Recorded::progression(ProgressionStatus::Start, "01"),
                                                       Recorded::design("IAP:NoAds:Clicked")}));
   EXPECT_EQ(EventLog::take().size(), 2u);
@@ -105,8 +105,8 @@ TEST_F(AnalyticsTest, AttributionNeedsNoInitializeAndWarnsOfNothing) {
 }
 
 TEST_F(AnalyticsTest, TheDriverEventsCommandShowsTheEventsInOrderSent) {
-  GameAnalytics::Initialize();
-  GameAnalytics::NewProgressionEvent(ProgressionStatus::Complete, "005");
+  GameplayEvents::Initialize();
+  GameplayEvents::NewProgressionEvent(ProgressionStatus::Complete, "005");
   Attribution::SendEvent("af_Progress_LevelSuccess", {{"af_levelIndex", "5"}});
   Driver d(rt, 1.0f / 60);
   EXPECT_EQ(d.answer(R"({"do":"events"})"),

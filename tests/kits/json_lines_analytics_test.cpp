@@ -28,9 +28,9 @@ class JsonLinesAnalyticsTest : public testing::RuntimeTest {
 
   // One launch's worth of events, through the calls game code makes.
   static void playALevel() {
-    GameAnalytics::Initialize();
-    GameAnalytics::NewProgressionEvent(ProgressionStatus::Start, "05");
-    GameAnalytics::NewDesignEvent("Rewarded:Displayed:skip");
+    GameplayEvents::Initialize();
+    GameplayEvents::NewProgressionEvent(ProgressionStatus::Start, "05");
+    GameplayEvents::NewDesignEvent("Rewarded:Displayed:skip");
     Attribution::SendEvent("af_Ads_Rewarded_Displayed", {{"af_rewardType", "skip"}, {"af_rewardedCount", "3"}});
   }
   static constexpr const char* kLevelLines[] = {
@@ -72,8 +72,8 @@ TEST_F(JsonLinesAnalyticsTest, EachEventOfBothServicesIsOneJsonLineAppendedAcros
 TEST_F(JsonLinesAnalyticsTest, AFileLeftMidLineByACrashGetsItsNextLineOnItsOwn) {
   test::writeFile(file, R"({"service":"analytics","type":"initialize"})" "\n" R"({"service":"anal)");
   useFileAnalytics(rt);
-  GameAnalytics::Initialize();
-  GameAnalytics::NewDesignEvent("IAP:RestoreIOS");
+  GameplayEvents::Initialize();
+  GameplayEvents::NewDesignEvent("IAP:RestoreIOS");
   EXPECT_EQ(lines(test::readFile(file)),
             (std::vector<std::string>{R"({"service":"analytics","type":"initialize"})", R"({"service":"anal)",
                                       R"({"service":"analytics","type":"initialize"})",
@@ -102,8 +102,8 @@ TEST_F(JsonLinesAnalyticsTest, AnUnwritableDataDirLogsOnceAndTheGameGoesOn) {
 TEST_F(JsonLinesAnalyticsTest, AFailingWriteLogsOnceAndDropsTheEvent) {
   // Every write to /dev/full fails as a full disk does.
   if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  rt.system<Analytics>().emplaceGameAnalytics<JsonLinesAnalytics>("/dev/full");
-  for (int i = 0; i < 3; ++i) GameAnalytics::NewDesignEvent("Interstitial:Displayed");
+  rt.system<Analytics>().emplaceGameplayEvents<JsonLinesAnalytics>("/dev/full");
+  for (int i = 0; i < 3; ++i) GameplayEvents::NewDesignEvent("Interstitial:Displayed");
   EXPECT_EQ(test::logCount(LogLevel::Error, {"analytics: cannot write /dev/full"}), 1);
   EXPECT_EQ(EventLog::take().size(), 3u);
 }

@@ -626,3 +626,62 @@ TEST_F(WindowTest, F1OpensTheInspectorWhoseEditsTheDriverReadsBack) {
 
 }  // namespace
 }  // namespace lifespan
+
+namespace lifespan {
+namespace {
+
+TEST_F(WindowTest, TheConsentWindowAndThePurchaseSheetAnsweredByRealClicksTakeTheBannerAway) {
+  if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  auto e = env();
+  // The ad kit says the consent rules apply here, so the controller asks at start-up.
+  e.push_back({"LIFESPAN_AD_FAULTS", R"({"consentDialog": "applies", "loadSeconds": 0.25})"});
+  Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, e, dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":10})").value("ok", false), true) << "the window did not come up";
+  std::string window = x("xdotool search --sync --name '^Lifespan$'");
+  ASSERT_FALSE(window.empty());
+  auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 60; ++i) {
+      if (done()) return true;
+      game.ask(R"({"do":"frames","n":5})");
+    }
+    return done();
+  };
+  auto click = [&](const std::string& path) {
+    auto [cx, cy] = centreOf(game, path);
+    ASSERT_GE(cx, 0) << path;
+    x("xdotool mousemove --window " + window + " " + std::to_string(cx) + " " + std::to_string(cy) + " click 1");
+  };
+  const std::string consentWindow = R"({"do":"object","path":"GDPRManager/ConsentWindow"})";
+  ASSERT_TRUE(waitFor([&] { return game.askJson(consentWindow).value("activeSelf", false); })) << "no consent window";
+  EXPECT_EQ(game.askJson(R"({"do":"ads"})")["controller"]["bannerShown"], false) << "the banner waits for the answer";
+
+  click("GDPRManager/ConsentWindow/Panel/Accept");
+  EXPECT_TRUE(waitFor([&] { return game.askJson(R"({"do":"store","key":"Key_ConsentUserResponse"})")["value"] == 1; }));
+  EXPECT_FALSE(game.askJson(consentWindow).value("activeSelf", true));
+  EXPECT_EQ(game.askJson(R"({"do":"ads"})")["kit"]["consent"], true) << "the answer reaches the ad kit";
+  ASSERT_TRUE(waitFor([&] { return game.askJson(R"({"do":"ads"})")["controller"].value("bannerShown", false); }));
+
+  click("Canvas/Screen/Title/NoAdsButton");
+  ASSERT_TRUE(waitFor([&] { return game.askJson(R"({"do":"purchases"})")["store"]["sheet"].is_object(); }))
+      << "no purchase sheet";
+  EXPECT_EQ(game.askJson(R"({"do":"get","path":"GameController","component":"GameManager","field":"InGame"})")["value"],
+            false) << "the press started the run";
+  click("PurchaseKit/Sheet/Sheet/Buy");
+  EXPECT_TRUE(waitFor([&] { return game.askJson(R"({"do":"purchases"})").value("noAds", false); }));
+  Json ads = game.askJson(R"({"do":"ads"})");
+  EXPECT_EQ(ads["controller"]["bannerShown"], false);
+  EXPECT_EQ(ads["kit"]["banner"]["visible"], false);
+  EXPECT_EQ(game.askJson(R"({"do":"purchases"})")["loadingLock"], false);
+  game.ask(R"({"do":"frames","n":3})");
+  const fs::path after = dir_ / "after.png";
+  ASSERT_EQ(game.askJson(R"({"do":"screenshot","file":")" + after.string() + R"("})").value("ok", false), true);
+  Picture pic = readPng(after);
+  ASSERT_EQ(pic.height, 960);
+  for (int px : {20, 520}) EXPECT_GT(distance(pic.at(px, 960 - 30), {244, 244, 244}), 30) << "the banner is still drawn";
+  EXPECT_EQ(game.ask(R"({"do":"quit"})"), R"({"ok":true})");
+  EXPECT_EQ(game.finish(), 0);
+}
+
+}  // namespace
+}  // namespace lifespan

@@ -29,28 +29,32 @@ std::string randomToken(std::random_device& rd, size_t length) {
   return s;
 }
 
-}  // namespace
-
-std::string adSetting(Runtime& rt, std::string_view name) {
+std::string settingIn(Runtime& rt, const char* fileName, std::string_view name) {
   if (const char* v = std::getenv(envName(name).c_str())) return v;
   if (rt.dataDir().empty()) return {};
-  auto text = rt.files().readAll(kAdSettingsFileName);
+  auto text = rt.files().readAll(fileName);
   if (!text) return {};
   std::string err;
   auto j = parseJsonSafely(*text, err);
   if (!j || !j->is_object()) {
-    Log::error(std::string(kAdSettingsFileName) + ": not a JSON object (" + (j ? "wrong type" : err) +
-               "); the ad settings are read as empty");
+    Log::error(std::string(fileName) + ": not a JSON object (" + (j ? "wrong type" : err) +
+               "); its settings are read as empty");
     return {};
   }
   auto it = j->find(std::string(name));
   if (it == j->end()) return {};
   if (!it->is_string()) {
-    Log::error(std::string(kAdSettingsFileName) + ": '" + std::string(name) + "' must be a string");
+    Log::error(std::string(fileName) + ": '" + std::string(name) + "' must be a string");
     return {};
   }
   return it->get<std::string>();
 }
+
+}  // namespace
+
+std::string adSetting(Runtime& rt, std::string_view name) { return settingIn(rt, kAdSettingsFileName, name); }
+
+std::string serviceSetting(Runtime& rt, std::string_view name) { return settingIn(rt, kServiceSettingsFileName, name); }
 
 bool ensureDesktopAdSettings(Runtime& rt) {
   if (std::getenv(envName("AD_SDK_KEY").c_str())) return true;

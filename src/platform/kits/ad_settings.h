@@ -16,6 +16,11 @@ inline constexpr const char* kAdSettingsFileName = "ads.json";
 // once per read and read as empty.
 std::string adSetting(Runtime& rt, std::string_view name);
 
+// The other outside services (the geolocation service, the privacy page, analytics,
+// attribution, the social network) are set the same way, in "services.json".
+inline constexpr const char* kServiceSettingsFileName = "services.json";
+std::string serviceSetting(Runtime& rt, std::string_view name);
+
 // The names the game scene's settings use.
 inline constexpr const char* kAdSettingNames[] = {
     "AD_SDK_KEY",          "AD_ANDROID_INTERSTITIAL", "AD_ANDROID_REWARDED", "AD_ANDROID_BANNER",

@@ -6,6 +6,7 @@
 #include "platform/core/event_log.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/kits/ad_kit.h"
 
 namespace lifespan {
 
@@ -46,13 +47,17 @@ nlohmann::json attributionRecord(const std::string& name, const AttributionParam
   return {{"service", "attribution"}, {"name", name}, {"params", std::move(pairs)}};
 }
 
-Analytics::Analytics(Runtime&)
-    : gameAnalytics_(std::make_shared<NullGameAnalytics>()), attribution_(std::make_shared<NullAttribution>()) {}
+nlohmann::json attributionStartRecord(const std::string& devKey, const std::string& appId) {
+  return {{"service", "attribution"}, {"type", "start"}, {"devKey", maskSecret(devKey)}, {"appId", maskSecret(appId)}};
+}
 
-void Analytics::setGameAnalytics(std::shared_ptr<GameAnalyticsBackend> backend) {
-  gameAnalytics_ = backend ? std::move(backend) : std::make_shared<NullGameAnalytics>();
+Analytics::Analytics(Runtime&)
+    : gameplayEvents_(std::make_shared<NullGameplayEvents>()), attribution_(std::make_shared<NullAttribution>()) {}
+
+void Analytics::setGameplayEvents(std::shared_ptr<GameplayEventsBackend> backend) {
+  gameplayEvents_ = backend ? std::move(backend) : std::make_shared<NullGameplayEvents>();
   // The game initialises once per launch; a backend arriving later must not miss it.
-  if (initialized_) gameAnalytics_->initialise();
+  if (initialized_) gameplayEvents_->initialise();
 }
 
 void Analytics::setAttribution(std::shared_ptr<AttributionBackend> backend) {
@@ -63,30 +68,38 @@ void Analytics::initialize() {
   if (initialized_) return;
   initialized_ = true;
   EventLog::record(initializeRecord());
-  gameAnalytics_->initialise();
+  gameplayEvents_->initialise();
 }
 
 void Analytics::warnIfNotInitialized() {
   if (initialized_ || warnedUninitialized_) return;
   warnedUninitialized_ = true;
-  Log::warning("GameAnalytics: event sent before Initialize; it is delivered, and this warning is not repeated");
+  Log::warning("Game analytics: event sent before Initialize; it is delivered, and this warning is not repeated");
 }
 
 void Analytics::progressionEvent(ProgressionStatus status, const std::string& progression) {
   warnIfNotInitialized();
   EventLog::record(progressionRecord(status, progression));
-  gameAnalytics_->progressionEvent(status, progression);
+  gameplayEvents_->progressionEvent(status, progression);
 }
 
 void Analytics::designEvent(const std::string& identifier) {
   warnIfNotInitialized();
   EventLog::record(designRecord(identifier));
-  gameAnalytics_->designEvent(identifier);
+  gameplayEvents_->designEvent(identifier);
 }
 
 void Analytics::sendAttributionEvent(const std::string& name, const AttributionParams& params) {
   EventLog::record(attributionRecord(name, params));
   attribution_->sendEvent(name, params);
+}
+
+void Analytics::startAttribution(const std::string& devKey, const std::string& appId) {
+  if (attributionStarted_) return;
+  attributionStarted_ = true;
+  if (devKey.empty()) Log::info("Attribution: no developer key is configured; events are only kept locally");
+  EventLog::record(attributionStartRecord(devKey, appId));
+  attribution_->start(devKey, appId);
 }
 
 namespace {
@@ -96,22 +109,26 @@ Analytics* service() {
 }
 }  // namespace
 
-void GameAnalytics::Initialize() {
+void GameplayEvents::Initialize() {
   if (Analytics* a = service()) a->initialize();
 }
 
-bool GameAnalytics::IsInitialized() {
+bool GameplayEvents::IsInitialized() {
   Runtime* rt = Runtime::currentOrNull();
   Analytics* a = rt ? rt->findSystem<Analytics>() : nullptr;
   return a && a->initialized();
 }
 
-void GameAnalytics::NewProgressionEvent(ProgressionStatus status, const std::string& progression) {
+void GameplayEvents::NewProgressionEvent(ProgressionStatus status, const std::string& progression) {
   if (Analytics* a = service()) a->progressionEvent(status, progression);
 }
 
-void GameAnalytics::NewDesignEvent(const std::string& identifier) {
+void GameplayEvents::NewDesignEvent(const std::string& identifier) {
   if (Analytics* a = service()) a->designEvent(identifier);
+}
+
+void Attribution::Start(const std::string& devKey, const std::string& appId) {
+  if (Analytics* a = service()) a->startAttribution(devKey, appId);
 }
 
 void Attribution::SendEvent(const std::string& name, const AttributionParams& params) {

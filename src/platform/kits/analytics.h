@@ -1,7 +1,7 @@
 #pragma once
 // Game analytics (progression and design events) and attribution (named events with
 // string parameters): the backends that deliver them, and the per-runtime service the
-// game reaches through the static calls of GameAnalytics and Attribution.
+// game reaches through the static calls of GameplayEvents and Attribution.
 //
 // Every call is also appended to the event log as one JSON record (see the *Record
 // functions below), whatever backend is installed, so headless runs can see it.
@@ -30,10 +30,10 @@ std::string levelString(int level, int minDigits);
 // Attribution parameters in the order the game added them.
 using AttributionParams = std::vector<std::pair<std::string, std::string>>;
 
-class GameAnalyticsBackend {
+class GameplayEventsBackend {
  public:
-  virtual ~GameAnalyticsBackend() = default;
-  // Called once per launch, by the first GameAnalytics::Initialize (or at once when the
+  virtual ~GameplayEventsBackend() = default;
+  // Called once per launch, by the first GameplayEvents::Initialize (or at once when the
   // backend is installed after it).
   virtual void initialise() = 0;
   virtual void progressionEvent(ProgressionStatus status, const std::string& progression) = 0;
@@ -43,11 +43,13 @@ class GameAnalyticsBackend {
 class AttributionBackend {
  public:
   virtual ~AttributionBackend() = default;
+  // The service's start with the app's credentials (configuration, never logged).
+  virtual void start(const std::string& /*devKey*/, const std::string& /*appId*/) {}
   virtual void sendEvent(const std::string& name, const AttributionParams& params) = 0;
 };
 
 // Delivers nothing; the events still reach the event log. The default of a new runtime.
-class NullGameAnalytics final : public GameAnalyticsBackend {
+class NullGameplayEvents final : public GameplayEventsBackend {
  public:
   void initialise() override {}
   void progressionEvent(ProgressionStatus, const std::string&) override {}
@@ -60,7 +62,7 @@ class NullAttribution final : public AttributionBackend {
 };
 
 // Keeps every call, in order, for tests.
-class RecordingAnalytics final : public GameAnalyticsBackend {
+class RecordingAnalytics final : public GameplayEventsBackend {
  public:
   struct Event {
     enum class Kind { Progression, Design };
@@ -112,22 +114,24 @@ nlohmann::json initializeRecord();
 nlohmann::json progressionRecord(ProgressionStatus status, const std::string& progression);
 nlohmann::json designRecord(const std::string& identifier);
 nlohmann::json attributionRecord(const std::string& name, const AttributionParams& params);
+//   {"service":"attribution","type":"start","devKey":"AbCd... (22 characters)","appId":"(empty)"}
+nlohmann::json attributionStartRecord(const std::string& devKey, const std::string& appId);
 
 // Holds the two backends of a runtime (Null* until others are installed). Game code
-// goes through GameAnalytics and Attribution below; setup code and tests use this.
+// goes through GameplayEvents and Attribution below; setup code and tests use this.
 class Analytics : public System {
  public:
   static constexpr int kOrder = 900;  // no per-frame work; the order is irrelevant
   explicit Analytics(Runtime& rt);
 
   // Replace a backend; null means the Null one. A backend may serve both services.
-  void setGameAnalytics(std::shared_ptr<GameAnalyticsBackend> backend);
+  void setGameplayEvents(std::shared_ptr<GameplayEventsBackend> backend);
   void setAttribution(std::shared_ptr<AttributionBackend> backend);
   // Install a new B and return it; it lives until replaced or the runtime ends.
   template <class B, class... Args>
-  B& emplaceGameAnalytics(Args&&... args) {
+  B& emplaceGameplayEvents(Args&&... args) {
     auto b = std::make_shared<B>(std::forward<Args>(args)...);
-    setGameAnalytics(b);
+    setGameplayEvents(b);
     return *b;
   }
   template <class B, class... Args>
@@ -136,7 +140,7 @@ class Analytics : public System {
     setAttribution(b);
     return *b;
   }
-  GameAnalyticsBackend& gameAnalytics() { return *gameAnalytics_; }
+  GameplayEventsBackend& gameplayEvents() { return *gameplayEvents_; }
   AttributionBackend& attribution() { return *attribution_; }
 
   // Later calls do nothing: the advertising controller and the social start-up both
@@ -148,19 +152,23 @@ class Analytics : public System {
   void progressionEvent(ProgressionStatus status, const std::string& progression);
   void designEvent(const std::string& identifier);
   void sendAttributionEvent(const std::string& name, const AttributionParams& params);
+  // Once per launch; later calls do nothing. The record shows masked credentials.
+  void startAttribution(const std::string& devKey, const std::string& appId);
+  bool attributionStarted() const { return attributionStarted_; }
 
  private:
   void warnIfNotInitialized();
 
-  std::shared_ptr<GameAnalyticsBackend> gameAnalytics_;
+  std::shared_ptr<GameplayEventsBackend> gameplayEvents_;
   std::shared_ptr<AttributionBackend> attribution_;
   bool initialized_ = false;
   bool warnedUninitialized_ = false;
+  bool attributionStarted_ = false;
 };
 
 // What game code calls. Each reaches the current runtime's Analytics and does nothing
 // when there is no runtime.
-class GameAnalytics {
+class GameplayEvents {
  public:
   static void Initialize();
   static bool IsInitialized();
@@ -170,6 +178,7 @@ class GameAnalytics {
 
 class Attribution {
  public:
+  static void Start(const std::string& devKey, const std::string& appId);
   static void SendEvent(const std::string& name, const AttributionParams& params = {});
 };
 

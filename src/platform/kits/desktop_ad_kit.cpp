@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/event_log.h"
+#include "platform/kits/kit_screens.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -18,37 +19,6 @@ namespace {
 constexpr Color kCardColor{0.07f, 0.08f, 0.11f, 1};
 constexpr Color kAccent{0.18f, 0.75f, 0.44f, 1};
 constexpr Color kMuted{0.45f, 0.47f, 0.52f, 1};
-
-GameObject& child(Runtime& rt, GameObject& parent, const char* name) { return rt.createObject(name, &parent.transform()); }
-
-RectTransform& rect(GameObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 size, Vec2 pivot = {0.5f, 0.5f},
-                    Vec2 position = {0, 0}) {
-  auto* r = o.addComponent<RectTransform>();
-  r->anchorMin = anchorMin;
-  r->anchorMax = anchorMax;
-  r->sizeDelta = size;
-  r->pivot = pivot;
-  r->setAnchoredPosition(position);
-  return *r;
-}
-
-Text& label(Runtime& rt, GameObject& parent, const char* name, const char* text, int size, Vec2 anchor,
-            Vec2 box = {1000, 140}) {
-  GameObject& o = child(rt, parent, name);
-  rect(o, anchor, anchor, box);
-  auto* t = o.addComponent<Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->color = Color::white();
-  return *t;
-}
-
-Image& image(GameObject& o, Color c, bool takesPresses = true) {
-  auto* i = o.addComponent<Image>();
-  i->color = c;
-  i->raycastTarget = takesPresses;
-  return *i;
-}
 
 const char* statusName(int s) { return s == 2 ? "ready" : s == 1 ? "loading" : "idle"; }
 
@@ -72,44 +42,40 @@ void DesktopAdKit::buildScreens() {
   rt_.dontDestroyOnLoad(root);
   root_ = Ref<GameObject>(&root);
 
-  GameObject& bannerCanvas = child(rt_, root, "Banner");
+  GameObject& bannerCanvas = kitChild(rt_, root, "Banner");
   bannerCanvas.addComponent<Canvas>()->sortingOrder = 900;
   // Pixels, so the strip is the height the game lifts its screens by.
   auto* pixels = bannerCanvas.addComponent<CanvasScaler>();
   pixels->uiScaleMode = ScaleMode::ConstantPixelSize;
   pixels->scaleFactor = 1;
-  GameObject& strip = child(rt_, bannerCanvas, "Strip");
-  rect(strip, {0, 0}, {1, 0}, {0, kBannerHeight}, {0.5f, 0});
-  bannerImage_ = Ref<Image>(&image(strip, bannerColor_));
-  Text& ad = label(rt_, strip, "Label", "Ad  ·  your banner here", 30, {0.5f, 0.5f}, {500, 60});
+  GameObject& strip = kitChild(rt_, bannerCanvas, "Strip");
+  kitRect(strip, {0, 0}, {1, 0}, {0, kBannerHeight}, {0.5f, 0});
+  bannerImage_ = Ref<Image>(&kitImage(strip, bannerColor_));
+  Text& ad = kitLabel(rt_, strip, "Label", "Ad  ·  your banner here", 30, {0.5f, 0.5f}, {500, 60});
   ad.color = Color::black(0.75f);
   strip.setActive(false);
   bannerStrip_ = Ref<GameObject>(&strip);
 
-  GameObject& cards = child(rt_, root, "Cards");
-  cards.addComponent<Canvas>()->sortingOrder = 1000;
-  auto* scaler = cards.addComponent<CanvasScaler>();
-  scaler->referenceResolution = {1080, 1920};
-  scaler->matchWidthOrHeight = 1;
+  GameObject& cards = kitCanvas(rt_, root, "Cards", 1000);
 
   auto card = [&](const char* name, const char* title, const char* body, Ref<Text>& countdown, Ref<Button>& close,
                   Ref<Text>& caption, Connection& pressed) -> GameObject& {
-    GameObject& c = child(rt_, cards, name);
-    rect(c, {0, 0}, {1, 1}, {0, 0});
-    image(c, kCardColor);
+    GameObject& c = kitChild(rt_, cards, name);
+    kitRect(c, {0, 0}, {1, 1}, {0, 0});
+    kitImage(c, kCardColor);
     // Presses on the card stop here, so none reaches the game beneath it.
     Button* blocker = c.addComponent<Button>();
     blocker->interactable = false;
     blocker->disabledColor = Color::white();
-    label(rt_, c, "Title", title, 84, {0.5f, 0.78f});
-    label(rt_, c, "Body", body, 44, {0.5f, 0.62f}).color = {0.8f, 0.82f, 0.86f, 1};
-    countdown = Ref<Text>(&label(rt_, c, "Countdown", "", 120, {0.5f, 0.45f}, {600, 200}));
-    GameObject& b = child(rt_, c, "Close");
-    rect(b, {0.5f, 0.2f}, {0.5f, 0.2f}, {640, 150});
-    image(b, kMuted);
+    kitLabel(rt_, c, "Title", title, 84, {0.5f, 0.78f});
+    kitLabel(rt_, c, "Body", body, 44, {0.5f, 0.62f}).color = {0.8f, 0.82f, 0.86f, 1};
+    countdown = Ref<Text>(&kitLabel(rt_, c, "Countdown", "", 120, {0.5f, 0.45f}, {600, 200}));
+    GameObject& b = kitChild(rt_, c, "Close");
+    kitRect(b, {0.5f, 0.2f}, {0.5f, 0.2f}, {640, 150});
+    kitImage(b, kMuted);
     Button* button = b.addComponent<Button>();
     close = Ref<Button>(button);
-    caption = Ref<Text>(&label(rt_, b, "Caption", "Close", 52, {0.5f, 0.5f}, {640, 150}));
+    caption = Ref<Text>(&kitLabel(rt_, b, "Caption", "Close", 52, {0.5f, 0.5f}, {640, 150}));
     pressed = button->onPressed.subscribe([this] { closeCard(true); });
     c.setActive(false);
     return c;
@@ -119,9 +85,9 @@ void DesktopAdKit::buildScreens() {
                                             interstitialPressed_));
   GameObject& rewarded = card("Rewarded", "Rewarded ad", "Watch to the end for your reward", rewardedCountdown_,
                               rewardedClose_, rewardedCaption_, rewardedPressed_);
-  GameObject& bar = child(rt_, rewarded, "Progress");
-  rect(bar, {0.15f, 0.34f}, {0.85f, 0.36f}, {0, 0});
-  Image& fill = image(bar, kAccent, false);
+  GameObject& bar = kitChild(rt_, rewarded, "Progress");
+  kitRect(bar, {0.15f, 0.34f}, {0.85f, 0.36f}, {0, 0});
+  Image& fill = kitImage(bar, kAccent, false);
   fill.type = ImageType::Filled;
   fill.fillMethod = FillMethod::Horizontal;
   fill.fillAmount = 0;

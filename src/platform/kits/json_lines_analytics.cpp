@@ -44,6 +44,10 @@ void JsonLinesAnalytics::progressionEvent(ProgressionStatus status, const std::s
 
 void JsonLinesAnalytics::designEvent(const std::string& identifier) { append(designRecord(identifier)); }
 
+void JsonLinesAnalytics::start(const std::string& devKey, const std::string& appId) {
+  append(attributionStartRecord(devKey, appId));
+}
+
 void JsonLinesAnalytics::sendEvent(const std::string& name, const AttributionParams& params) {
   append(attributionRecord(name, params));
 }
@@ -94,7 +98,7 @@ void JsonLinesAnalytics::append(const nlohmann::json& record) {
 JsonLinesAnalytics& useFileAnalytics(Runtime& rt) {
   auto backend = std::make_shared<JsonLinesAnalytics>(rt.dataDir() / kAnalyticsFileName);
   Analytics& analytics = rt.system<Analytics>();
-  analytics.setGameAnalytics(backend);
+  analytics.setGameplayEvents(backend);
   analytics.setAttribution(backend);
   return *backend;
 }

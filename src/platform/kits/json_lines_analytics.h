@@ -10,7 +10,7 @@ namespace lifespan {
 
 inline constexpr const char* kAnalyticsFileName = "analytics.jsonl";
 
-class JsonLinesAnalytics final : public GameAnalyticsBackend, public AttributionBackend {
+class JsonLinesAnalytics final : public GameplayEventsBackend, public AttributionBackend {
  public:
   // Nothing is touched on disk until the first event; the parent directory is created
   // then if missing.
@@ -24,6 +24,7 @@ class JsonLinesAnalytics final : public GameAnalyticsBackend, public Attribution
   void initialise() override;
   void progressionEvent(ProgressionStatus status, const std::string& progression) override;
   void designEvent(const std::string& identifier) override;
+  void start(const std::string& devKey, const std::string& appId) override;
   void sendEvent(const std::string& name, const AttributionParams& params) override;
 
  private:
