@@ -644,9 +644,7 @@ bool Runtime::performLoad() {
                                    [](const Ref<Component>& r) { return !r; }),
                     startQueue_.end());
   compact();
-  // A scene load is a natural pause, so the store's journal is folded in here and
-  // never during play.
-  store_->checkpoint();
+  // The store folds its journal on a thread of its own, so a load does not wait for it.
   return buildScene(load.file, load.name, load.buildIndex);
 }
 
