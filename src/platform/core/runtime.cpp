@@ -225,8 +225,10 @@ void Runtime::refreshHooks(Component& c) {
 
 void Runtime::joinHook(Hook h, Component& c) {
   HookList& l = hooks_[h];
-  auto at = std::upper_bound(l.entries.begin(), l.entries.end(), c.order_,
-                             [](uint64_t order, const HookEntry& e) { return order < e.order; });
+  // Before a hole it left this pass, so one that leaves and joins again during its
+  // own call is not called twice.
+  auto at = std::lower_bound(l.entries.begin(), l.entries.end(), c.order_,
+                             [](const HookEntry& e, uint64_t order) { return e.order < order; });
   size_t index = size_t(at - l.entries.begin());
   // An earlier component joining mid-pass waits for the next frame, as it would have
   // in creation order; the cursor moves along with the entry it points at.
