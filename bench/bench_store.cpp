@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -125,6 +127,30 @@ void BM_SqliteCheckpoint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SqliteCheckpoint)->Unit(benchmark::kMicrosecond);
+
+// The tail of the frame path: 100,000 sets timed one by one, as percentiles. The WAL
+// is folded by the store's own thread meanwhile, so no set should wait for it.
+void BM_SqliteSetLatency100k(benchmark::State& state) {
+  constexpr int kSets = 100000;
+  std::vector<double> us(kSets);
+  for (auto _ : state) {
+    BenchDir dir;
+    const auto keys = keyNames();
+    auto store = filledStore(dir.path(), keys);
+    for (int i = 0; i < kSets; ++i) {
+      auto t0 = std::chrono::steady_clock::now();
+      store->setInt(keys[size_t(i) % keys.size()], i);
+      us[size_t(i)] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    }
+    std::sort(us.begin(), us.end());
+  }
+  auto at = [&](double q) { return us[std::min(size_t(q * kSets), size_t(kSets - 1))]; };
+  state.counters["p50_us"] = at(0.5);
+  state.counters["p99_us"] = at(0.99);
+  state.counters["p99.9_us"] = at(0.999);
+  state.counters["max_us"] = us.back();
+}
+BENCHMARK(BM_SqliteSetLatency100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_WholeFileSetAndSave(benchmark::State& state) {
   BenchDir dir;

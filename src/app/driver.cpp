@@ -241,6 +241,8 @@ std::string doStoreSet(Runtime& rt, float, const Json& cmd, Json&) {
   int64_t value = 0;
   if (auto err = needInt(cmd, "value", INT32_MIN, INT32_MAX, value); !err.empty()) return err;
   rt.store().setInt(key, int(value));
+  // Still readable while the program runs, but not saved: say so rather than ok.
+  if (std::string error = rt.store().lastWriteError(); !error.empty()) return "the value was not saved: " + error;
   return {};
 }
 
@@ -248,6 +250,7 @@ std::string doStoreDelete(Runtime& rt, float, const Json& cmd, Json&) {
   std::string key;
   if (auto err = needString(cmd, "key", key); !err.empty()) return err;
   rt.store().deleteKey(key);
+  if (std::string error = rt.store().lastWriteError(); !error.empty()) return "the deletion was not saved: " + error;
   return {};
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <sstream>
 
 #include "platform/core/event_log.h"
+#include "platform/core/key_value_store.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
 #include "platform/store/text_files.h"
@@ -241,6 +243,37 @@ TEST_F(DriverTest, MalformedLinesGetAnErrorAndTheDriverGoesOn) {
   EXPECT_EQ(line.substr(0, 11), R"({"ok":true,)");
   EXPECT_FALSE(std::getline(out, line)) << "one answer per command, none for blank lines";
   EXPECT_EQ(rt.time().frameCount, 0) << "refused commands do not run frames";
+}
+
+// A store on a full disk: values read back, nothing is saved.
+class FullDiskStore final : public KeyValueStore {
+ public:
+  int getInt(std::string_view key, int defaultValue) override {
+    auto it = values_.find(std::string(key));
+    return it == values_.end() ? defaultValue : it->second;
+  }
+  void setInt(std::string_view key, int value) override { values_[std::string(key)] = value; }
+  void deleteKey(std::string_view key) override { values_.erase(std::string(key)); }
+  bool hasKey(std::string_view key) override { return values_.count(std::string(key)) > 0; }
+  void save() override {}
+  std::vector<std::pair<std::string, int>> all() override { return {values_.begin(), values_.end()}; }
+  bool persistent() const override { return true; }
+  void checkpoint() override {}
+  std::string lastWriteError() const override { return "database or disk is full"; }
+  std::string description() const override { return "full disk"; }
+
+ private:
+  std::map<std::string, int> values_;
+};
+
+TEST_F(DriverTest, StoreWritesThatAreNotSavedAnswerAnError) {
+  rt.setStore(std::make_unique<FullDiskStore>());
+  EXPECT_EQ(driver.answer(R"({"do":"store_set","key":"TotalCoinKey","value":250})"),
+            R"({"ok":false,"error":"store_set: the value was not saved: database or disk is full"})");
+  EXPECT_EQ(driver.answer(R"({"do":"store","key":"TotalCoinKey"})"), R"({"ok":true,"value":250})")
+      << "the running game still has it";
+  EXPECT_EQ(driver.answer(R"({"do":"store_delete","key":"TotalCoinKey"})"),
+            R"({"ok":false,"error":"store_delete: the deletion was not saved: database or disk is full"})");
 }
 
 TEST_F(DriverTest, StopsReadingAfterQuit) {

@@ -129,6 +129,34 @@ TEST_F(LifecycleTest, ComponentsAddedDuringFrameStartNextFrame) {
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "p:start"), 1) << "start runs once";
 }
 
+// Turns components off and on again from inside its own update.
+class TestToggler : public Component {
+ public:
+  std::vector<Component*> targets;
+  int updates = 0;
+
+ protected:
+  void update() override {
+    ++updates;
+    for (Component* c : targets) {
+      c->setEnabled(false);
+      c->setEnabled(true);
+    }
+  }
+};
+
+TEST_F(LifecycleTest, ComponentsToggledDuringAnUpdateRunOncePerFrame) {
+  GameObject& o = rt.createObject("A");
+  auto* before = probe(o, "before");
+  auto* toggler = o.addComponent<TestToggler>();
+  auto* after = probe(o, "after");
+  toggler->targets = {before, toggler, after};
+  frames(3);
+  EXPECT_EQ(before->updates, 3);
+  EXPECT_EQ(toggler->updates, 3) << "turned off and on during its own call";
+  EXPECT_EQ(after->updates, 3);
+}
+
 TEST_F(LifecycleTest, DeactivatingAParentDisablesTheSubtree) {
   GameObject& root = rt.createObject("Root");
   GameObject& kid = rt.createObject("Kid", &root.transform());

@@ -1,3 +1,5 @@
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +84,20 @@ TEST_P(KeyValueStoreContract, SetGetHasDeleteAndListing) {
   EXPECT_EQ(test::errorCount(), 0);
 }
 
+TEST_P(KeyValueStoreContract, BatchesRunTheirWritesAndNestInOne) {
+  KeyValueStore& s = *store_;
+  s.setInt("Gender", 1);
+  s.batch([&] {
+    s.setInt("Age", 3);
+    s.batch([&] { s.setInt("Familie", 2); });
+    s.deleteKey("Gender");
+    EXPECT_EQ(s.getInt("Familie", 0), 2) << "a batch reads its own writes";
+  });
+  EXPECT_EQ(s.all(), (Entries{{"Age", 3}, {"Familie", 2}}));
+  EXPECT_EQ(s.lastWriteError(), "");
+  EXPECT_EQ(test::errorCount(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, KeyValueStoreContract,
                          ::testing::Values(StoreKind{"Sqlite", [](const fs::path& d) { return openStore(d); }},
                                            StoreKind{"Memory",
@@ -154,6 +170,81 @@ TEST_F(SqliteStoreTest, KilledProcessLosesNoSetThatReturned) {
   EXPECT_EQ(lost, 0) << "of " << acked + 1 << " reported sets";
   EXPECT_GE(store->getInt("latest", -1), acked);
   EXPECT_EQ(test::errorCount(), 0);
+}
+
+// A file-size limit stands in for a full disk: past it every write of the WAL fails.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { lift(); }
+  void lift() {
+    if (lifted_) return;
+    lifted_ = true;
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_ = nullptr;
+  bool lifted_ = false;
+};
+
+TEST_F(SqliteStoreTest, FailedWritesStayReadableAreReportedOnceAndLandLater) {
+  auto store = openStore(dataDir());
+  store->setInt("LM_CurrentLevel", 4);
+  store->setInt("Gender", 1);
+  store->checkpoint();  // an empty WAL: the next write must grow it
+  {
+    FileSizeLimit full(1024);
+    for (int i = 0; i < 5; ++i) store->setInt("TotalCoinKey", 100 + i);
+    store->deleteKey("Gender");
+    store->batch([&] {
+      store->setInt("Age", 2);
+      store->setInt("Familie", 1);
+    });
+    store->save();
+    EXPECT_NE(store->lastWriteError(), "");
+    EXPECT_EQ(store->getInt("TotalCoinKey", -1), 104) << "the running game keeps the value";
+    EXPECT_FALSE(store->hasKey("Gender"));
+    EXPECT_EQ(store->all(), (Entries{{"Age", 2}, {"Familie", 1}, {"LM_CurrentLevel", 4}, {"TotalCoinKey", 104}}));
+    EXPECT_EQ(test::errorCount(), 1) << "one report for the whole episode";
+    full.lift();
+    store->setInt("LM_CurrentLevel", 5);
+  }
+  EXPECT_EQ(store->lastWriteError(), "");
+  EXPECT_EQ(test::logCount(LogLevel::Info, {"work again"}), 1);
+  store.reset();
+  EXPECT_EQ(openStore(dataDir())->all(),
+            (Entries{{"Age", 2}, {"Familie", 1}, {"LM_CurrentLevel", 5}, {"TotalCoinKey", 104}}));
+}
+
+// Three keys make one record: a kill between them must leave all three or none.
+TEST_F(SqliteStoreTest, KilledProcessLeavesABatchWholeOrNotAtAll) {
+  const testing::KilledChild child = testing::forkAndKill(301, [&](testing::ChildReports& reports) {
+    auto store = openStore(dataDir());
+    if (!store->persistent()) ::_exit(2);
+    for (std::int32_t i = 1;; ++i) {
+      store->batch([&] {
+        store->setInt("Age", i);
+        store->setInt("Gender", i);
+        store->setInt("Familie", i);
+      });
+      reports.report(i);
+    }
+  });
+  ASSERT_TRUE(child.killed) << "child ended early, status " << child.status;
+  auto store = openStore(dataDir());
+  const int age = store->getInt("Age", -1);
+  EXPECT_GE(age, child.last);
+  EXPECT_EQ(store->getInt("Gender", -1), age);
+  EXPECT_EQ(store->getInt("Familie", -1), age);
 }
 
 }  // namespace

@@ -249,6 +249,7 @@ class Component : public Object {
   bool wantsUpdate_ = true;
   bool wantsLateUpdate_ = true;
   bool wantsFixedUpdate_ = true;
+  uint8_t hookLists_ = 0;  // the runtime's per-hook lists this component is on, a bit each
   std::vector<Connection> connections_;
 };
 

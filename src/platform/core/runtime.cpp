@@ -192,13 +192,88 @@ void Runtime::runActivation(Component& c) {
     c.running_ = true;
     c.onEnable();
     if (!c.started_) startQueue_.push_back(Ref<Component>(&c));
+    else refreshHooks(c);
   }
 }
 
 void Runtime::runDeactivation(Component& c) {
   if (!c.running_) return;
   c.running_ = false;
+  leaveHooks(c);
   c.onDisable();
+}
+
+// ---- per-hook lists
+
+bool Runtime::wantsHook(const Component& c, Hook h) {
+  if (!c.running_ || !c.started_) return false;
+  switch (h) {
+    case kFixedUpdate: return c.wantsFixedUpdate_;
+    case kUpdate: return c.wantsUpdate_;
+    default: return c.wantsLateUpdate_;
+  }
+}
+
+void Runtime::refreshHooks(Component& c) {
+  for (uint8_t h = 0; h < kHookCount; ++h) {
+    bool on = (c.hookLists_ >> h) & 1;
+    bool want = wantsHook(c, Hook(h));
+    if (want && !on) joinHook(Hook(h), c);
+    else if (!want && on) leaveHook(Hook(h), c);
+  }
+}
+
+void Runtime::joinHook(Hook h, Component& c) {
+  HookList& l = hooks_[h];
+  // Before a hole it left this pass, so one that leaves and joins again during its
+  // own call is not called twice.
+  auto at = std::lower_bound(l.entries.begin(), l.entries.end(), c.order_,
+                             [](const HookEntry& e, uint64_t order) { return e.order < order; });
+  size_t index = size_t(at - l.entries.begin());
+  // An earlier component joining mid-pass waits for the next frame, as it would have
+  // in creation order; the cursor moves along with the entry it points at.
+  if (l.running && index <= l.cursor) ++l.cursor;
+  l.entries.insert(at, {&c, c.order_});
+  c.hookLists_ = uint8_t(c.hookLists_ | (1u << h));
+}
+
+void Runtime::leaveHook(Hook h, Component& c) {
+  HookList& l = hooks_[h];
+  c.hookLists_ = uint8_t(c.hookLists_ & ~(1u << h));
+  auto at = std::lower_bound(l.entries.begin(), l.entries.end(), c.order_,
+                             [](const HookEntry& e, uint64_t order) { return e.order < order; });
+  // A hole keeps its order for the searches; only holes share an order with another entry.
+  while (at != l.entries.end() && at->order == c.order_ && at->component != &c) ++at;
+  if (at == l.entries.end() || at->component != &c) return;
+  if (l.running) {
+    at->component = nullptr;
+    l.holes = true;
+  } else {
+    l.entries.erase(at);
+  }
+}
+
+void Runtime::leaveHooks(Component& c) {
+  for (uint8_t h = 0; h < kHookCount; ++h)
+    if ((c.hookLists_ >> h) & 1) leaveHook(Hook(h), c);
+}
+
+void Runtime::runHook(Hook h, void (Component::*call)()) {
+  HookList& l = hooks_[h];
+  l.running = true;
+  for (l.cursor = 0; l.cursor < l.entries.size(); ++l.cursor) {
+    Component* c = l.entries[l.cursor].component;
+    if (!c) continue;
+    (c->*call)();
+    // The base hook turned its flag off: it is not overridden, so it is never called
+    // again. The entry reads null when the call destroyed its component at once.
+    if (Component* still = l.entries[l.cursor].component; still && !wantsHook(*still, h)) leaveHook(h, *still);
+  }
+  l.running = false;
+  if (l.holes) {
+    std::erase_if(l.entries, [](const HookEntry& e) { return !e.component; });
+    l.holes = false;
+  }
 }
 
 void Runtime::propagateActive(GameObject& o) {
@@ -304,6 +379,7 @@ void Runtime::destroyNow(GameObject& o) {
 }
 
 void Runtime::unlistComponent(Component& c) {
+  leaveHooks(c);
   if (c.listIndex_ < components_.size() && components_[c.listIndex_] == &c) components_[c.listIndex_] = nullptr;
   componentsDirty_ = true;
 }
@@ -492,7 +568,9 @@ void Runtime::runStarts() {
     Component* c = startQueue_[i].get();
     if (!c || c->destroyed_ || c->started_ || !c->running_) continue;
     c->started_ = true;
+    Ref<Component> self(c);
     c->start();
+    if (self) refreshHooks(*c);
   }
   startQueue_.clear();
 }
@@ -515,27 +593,18 @@ void Runtime::step(float dt) {
     fixedAccumulator_ -= time_.fixedDeltaTime;
     ++steps;
     time_.inFixedStep = true;
-    for (size_t i = 0, n = components_.size(); i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->running_ && c->started_ && c->wantsFixedUpdate_) c->fixedUpdate();
-    }
+    runHook(kFixedUpdate, &Component::fixedUpdate);
     forEachSystem([&](System& s) { s.fixedStep(time_.fixedDeltaTime); });
     time_.inFixedStep = false;
   }
   if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->running_ && c->started_ && c->wantsUpdate_) c->update();
-  }
+  runHook(kUpdate, &Component::update);
   resumeRoutines(false);
   runInvokes();
   forEachSystem([&](System& s) { s.update(); });
 
-  for (size_t i = 0, n = components_.size(); i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->running_ && c->started_ && c->wantsLateUpdate_) c->lateUpdate();
-  }
+  runHook(kLateUpdate, &Component::lateUpdate);
   forEachSystem([&](System& s) { s.lateUpdate(); });
 
   endOfFrame();
@@ -644,9 +713,7 @@ bool Runtime::performLoad() {
                                    [](const Ref<Component>& r) { return !r; }),
                     startQueue_.end());
   compact();
-  // A scene load is a natural pause, so the store's journal is folded in here and
-  // never during play.
-  store_->checkpoint();
+  // The store folds its journal on a thread of its own, so a load does not wait for it.
   return buildScene(load.file, load.name, load.buildIndex);
 }
 

@@ -214,6 +214,28 @@ class Runtime {
     Routine::Handle handle;
   };
 
+  // The components a frame pass calls: running, started and with the hook overridden,
+  // in engine order. Left entries stay as holes until the pass is over, so a pass
+  // never skips or repeats one.
+  enum Hook : uint8_t { kFixedUpdate, kUpdate, kLateUpdate, kHookCount };
+  struct HookEntry {
+    Component* component;  // null: left during a pass
+    uint64_t order;
+  };
+  struct HookList {
+    std::vector<HookEntry> entries;
+    size_t cursor = 0;  // the entry being called while a pass runs
+    bool running = false;
+    bool holes = false;
+  };
+  static bool wantsHook(const Component& c, Hook h);
+  // Puts c on or off each list as its state says.
+  void refreshHooks(Component& c);
+  void joinHook(Hook h, Component& c);
+  void leaveHook(Hook h, Component& c);
+  void leaveHooks(Component& c);
+  void runHook(Hook h, void (Component::*call)());
+
   void addSystem(std::type_index type, std::unique_ptr<System> s, int order);
   void mergePendingSystems();
   template <class F>
@@ -257,6 +279,7 @@ class Runtime {
   std::vector<GameObject*> roots_;
   std::vector<Component*> components_;  // engine order; nulls compacted at frame end
   size_t componentCountLive_ = 0;
+  HookList hooks_[kHookCount];
   bool componentsDirty_ = false;
   uint64_t nextOrder_ = 1;
   std::vector<Ref<Component>> startQueue_;

@@ -6,10 +6,14 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/core/memory_store.h"
@@ -20,9 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kBusyTimeoutMs = 100;
-// Past this many WAL pages (about 64 MiB) without a checkpoint() call, one passive
-// checkpoint is run on the write path: a rare stall beats an ever-growing file.
-constexpr int kWalPagesBeforeForcedCheckpoint = 16384;
+// Past this many WAL pages (about 8 MiB) the store's own thread folds the WAL into the
+// main file, after which the next write starts the WAL over from its beginning.
+constexpr int kWalPagesBeforeCheckpoint = 2048;
 constexpr int kMaxBackups = 100000;
 
 // Resets a cached statement when the call that used it ends, whatever the path.
@@ -151,6 +155,84 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
 
 }  // namespace
 
+// Folds the WAL into the main file off the game thread, on a connection of its own
+// whose synchronous=NORMAL syncs the WAL before and the main file after each fold. The
+// game thread only raises a flag; a failure waits for it to be logged there.
+class SqliteStore::Checkpointer {
+ public:
+  static std::unique_ptr<Checkpointer> start(const fs::path& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        execOne(db, "PRAGMA synchronous=NORMAL") != SQLITE_OK) {
+      sqlite3_close_v2(db);
+      return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return std::unique_ptr<Checkpointer>(new Checkpointer(db));
+  }
+  ~Checkpointer() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    sqlite3_close_v2(db_);
+  }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  // Cheap enough for every commit: a flag, and a wake-up only when it was not set.
+  void request() {
+    if (requested_.exchange(true)) return;
+    std::lock_guard lock(mutex_);
+    wake_.notify_one();
+  }
+  // Held by a checkpoint of the game thread, which would otherwise find the fold busy.
+  std::unique_lock<std::mutex> holdOff() { return std::unique_lock(folding_); }
+  // Why the last fold failed, once; "" when none did.
+  std::string takeFailure() {
+    if (!failed_.load(std::memory_order_relaxed)) return {};
+    std::lock_guard lock(mutex_);
+    failed_ = false;
+    return std::move(failure_);
+  }
+
+ private:
+  explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || requested_.load(); });
+      if (stop_) return;
+      lock.unlock();
+      int rc;
+      {
+        std::lock_guard folding(folding_);
+        // Passive: it copies what no reader still needs and never waits for the writer.
+        rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      }
+      lock.lock();
+      requested_ = false;
+      if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
+        failure_ = sqliteError(db_, rc);
+        failed_ = true;
+      }
+    }
+  }
+
+  sqlite3* db_;
+  std::mutex mutex_;
+  std::mutex folding_;  // held while a fold runs
+  std::condition_variable wake_;
+  std::atomic<bool> requested_{false};
+  std::atomic<bool> failed_{false};
+  std::string failure_;
+  bool stop_ = false;
+  std::thread thread_;  // last, so it starts once everything above exists
+};
+
 SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   OpenResult result;
   auto fail = [&](OpenFailure failure, std::string reason) {
@@ -194,7 +276,9 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   rc = execOne(db, "PRAGMA journal_mode=WAL", &mode);
   if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
   if (mode != "wal") return fail(OpenFailure::Unavailable, "cannot switch to WAL mode (journal mode is " + mode + ")");
-  for (const char* pragma : {"PRAGMA synchronous=NORMAL", "PRAGMA wal_autocheckpoint=0"}) {
+  // Commits reach the OS before a set returns, which is all a killed process needs;
+  // the fsyncs that power loss needs are save()'s and the checkpointer's.
+  for (const char* pragma : {"PRAGMA synchronous=OFF", "PRAGMA wal_autocheckpoint=0"}) {
     rc = execOne(db, pragma);
     if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
   }
@@ -212,6 +296,8 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
     if (!store->prepareAll(error)) return fail(OpenFailure::Unavailable, error);
   }
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // Without it the WAL only folds at checkpoint() and close: still correct, just larger.
+  store->checkpointer_ = Checkpointer::start(file);
   result.store = std::move(store);
   return result;
 }
@@ -219,8 +305,14 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
 SqliteStore::SqliteStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(file)) {}
 
 SqliteStore::~SqliteStore() {
-  for (sqlite3_stmt* s : {get_, set_, delete_, all_, syncFull_, syncNormal_, saveMark_}) sqlite3_finalize(s);
-  // Closing the last connection checkpoints and removes the WAL.
+  checkpointer_.reset();
+  if (!unsaved_.empty() && !retryUnsaved())
+    Log::error("store: " + std::to_string(unsaved_.size()) + " unsaved value(s) lost at close of " + file_.string() +
+               ": " + lastWriteError_);
+  for (sqlite3_stmt* s : {get_, set_, delete_, all_, syncFull_, syncNormal_, syncOff_, saveMark_}) sqlite3_finalize(s);
+  // Closing the last connection checkpoints and removes the WAL; synced, so a save
+  // made before stays durable.
+  (void)execOne(db_, "PRAGMA synchronous=NORMAL");
   sqlite3_close_v2(db_);
 }
 
@@ -236,6 +328,7 @@ bool SqliteStore::prepareAll(std::string& error) {
       {&all_, "SELECT key, value FROM kv ORDER BY key"},
       {&syncFull_, "PRAGMA synchronous=FULL"},
       {&syncNormal_, "PRAGMA synchronous=NORMAL"},
+      {&syncOff_, "PRAGMA synchronous=OFF"},
       {&saveMark_,
        "INSERT INTO store_meta(name, value) VALUES('saves', 1) ON CONFLICT(name) DO UPDATE SET value=value+1"},
   };
@@ -250,18 +343,23 @@ bool SqliteStore::prepareAll(std::string& error) {
 }
 
 int SqliteStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
-  static_cast<SqliteStore*>(self)->walPages_ = pages;
+  auto* store = static_cast<SqliteStore*>(self);
+  if (pages >= kWalPagesBeforeCheckpoint && store->checkpointer_) store->checkpointer_->request();
   return SQLITE_OK;
 }
 
-void SqliteStore::noteFailure(std::string_view what, int rc) {
+void SqliteStore::noteFailure(std::string_view what, int rc, bool isWrite) {
+  std::string error = sqliteError(db_, rc);
+  if (isWrite) lastWriteError_ = error;
   // A full disk would otherwise log on every frame's write.
   if (failing_) return;
   failing_ = true;
-  Log::error("store: " + std::string(what) + " failed in " + file_.string() + ": " + sqliteError(db_, rc));
+  Log::error("store: " + std::string(what) + " failed in " + file_.string() + ": " + error);
 }
 
 void SqliteStore::noteSuccess() {
+  if (!unsaved_.empty()) return;
+  lastWriteError_.clear();
   if (!failing_) return;
   failing_ = false;
   Log::info("store: writes to " + file_.string() + " work again");
@@ -271,20 +369,122 @@ bool SqliteStore::run(sqlite3_stmt* statement, std::string_view what) {
   StatementUse use(statement);
   int rc = sqlite3_step(statement);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    noteFailure(what, rc);
+    noteFailure(what, rc, true);
     return false;
   }
   noteSuccess();
   return true;
 }
 
+bool SqliteStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+const std::optional<int>* SqliteStore::overlay(std::string_view key) const {
+  if (!batchWrites_.empty())
+    if (auto it = batchWrites_.find(key); it != batchWrites_.end()) return &it->second;
+  if (!unsaved_.empty())
+    if (auto it = unsaved_.find(key); it != unsaved_.end()) return &it->second;
+  return nullptr;
+}
+
+int SqliteStore::step(std::string_view key, std::optional<int> value) {
+  sqlite3_stmt* s = value ? set_ : delete_;
+  StatementUse use(s);
+  int rc = bindKey(s, key);
+  if (rc == SQLITE_OK && value) rc = sqlite3_bind_int64(s, 2, *value);
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  return rc;
+}
+
+bool SqliteStore::retryUnsaved() {
+  if (unsaved_.empty()) return true;
+  // All at once, so what was one batch lands as one.
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (auto it = unsaved_.begin(); rc == SQLITE_OK && it != unsaved_.end(); ++it) {
+    rc = step(it->first, it->second);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    noteFailure("writing unsaved values", rc, true);
+    if (!sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
+    return false;
+  }
+  unsaved_.clear();
+  dirty_ = true;
+  noteSuccess();
+  return true;
+}
+
+void SqliteStore::write(std::string_view key, std::optional<int> value) {
+  const char* what = value ? "writing a key" : "deleting a key";
+  if (batchDepth_ > 0) {
+    batchWrites_.insert_or_assign(std::string(key), value);
+    if (batchFailed_) return;
+    int rc = step(key, value);
+    if (rc != SQLITE_DONE) {
+      // The transaction may be gone already; nothing more of the batch may commit alone.
+      batchFailed_ = true;
+      noteFailure(what, rc, true);
+    }
+    return;
+  }
+  if (!retryUnsaved()) {
+    unsaved_.insert_or_assign(std::string(key), value);
+    return;
+  }
+  int rc = step(key, value);
+  if (rc != SQLITE_DONE) {
+    noteFailure(what, rc, true);
+    unsaved_.insert_or_assign(std::string(key), value);
+    return;
+  }
+  noteSuccess();
+  dirty_ = true;
+  if (checkpointer_)
+    if (std::string failure = checkpointer_->takeFailure(); !failure.empty())
+      Log::warning("store: folding the WAL of " + file_.string() + " failed: " + failure);
+}
+
+void SqliteStore::batch(const std::function<void()>& writes) {
+  if (batchDepth_++ == 0) {
+    batchFailed_ = !retryUnsaved();
+    if (!batchFailed_) {
+      int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        batchFailed_ = true;
+        noteFailure("starting a batch", rc, true);
+      }
+    }
+  }
+  writes();
+  if (--batchDepth_ > 0) return;
+  if (!batchFailed_) {
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      batchFailed_ = true;
+      noteFailure("committing a batch", rc, true);
+    }
+  }
+  if (batchFailed_) {
+    if (!sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
+    // Kept whole, and retried whole.
+    for (auto& [key, value] : batchWrites_) unsaved_.insert_or_assign(key, value);
+  } else if (!batchWrites_.empty()) {
+    dirty_ = true;
+    noteSuccess();
+  }
+  batchWrites_.clear();
+  batchFailed_ = false;
+}
+
 int SqliteStore::getInt(std::string_view key, int defaultValue) {
+  if (const std::optional<int>* v = overlay(key)) return v->value_or(defaultValue);
   StatementUse use(get_);
   int rc = bindKey(get_, key);
   if (rc == SQLITE_OK) rc = sqlite3_step(get_);
   if (rc == SQLITE_DONE) return defaultValue;
   if (rc != SQLITE_ROW) {
-    noteFailure("reading a key", rc);
+    noteFailure("reading a key", rc, false);
     return defaultValue;
   }
   // Only this code writes the file, but a hand-edited one may hold anything.
@@ -294,43 +494,17 @@ int SqliteStore::getInt(std::string_view key, int defaultValue) {
   return static_cast<int>(value);
 }
 
-void SqliteStore::setInt(std::string_view key, int value) {
-  {
-    StatementUse use(set_);
-    int rc = bindKey(set_, key);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(set_, 2, value);
-    if (rc == SQLITE_OK) rc = sqlite3_step(set_);
-    if (rc != SQLITE_DONE) {
-      noteFailure("writing a key", rc);
-      return;
-    }
-  }
-  noteSuccess();
-  dirty_ = true;
-  checkpointIfWalHuge();
-}
+void SqliteStore::setInt(std::string_view key, int value) { write(key, value); }
 
-void SqliteStore::deleteKey(std::string_view key) {
-  {
-    StatementUse use(delete_);
-    int rc = bindKey(delete_, key);
-    if (rc == SQLITE_OK) rc = sqlite3_step(delete_);
-    if (rc != SQLITE_DONE) {
-      noteFailure("deleting a key", rc);
-      return;
-    }
-  }
-  noteSuccess();
-  dirty_ = true;
-  checkpointIfWalHuge();
-}
+void SqliteStore::deleteKey(std::string_view key) { write(key, std::nullopt); }
 
 bool SqliteStore::hasKey(std::string_view key) {
+  if (const std::optional<int>* v = overlay(key)) return v->has_value();
   StatementUse use(get_);
   int rc = bindKey(get_, key);
   if (rc == SQLITE_OK) rc = sqlite3_step(get_);
   if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) noteFailure("reading a key", rc);
+  if (rc != SQLITE_DONE) noteFailure("reading a key", rc, false);
   return false;
 }
 
@@ -346,8 +520,15 @@ std::vector<std::pair<std::string, int>> SqliteStore::all() {
     int bytes = sqlite3_column_bytes(all_, 0);
     out.emplace_back(std::string(text ? text : "", text ? size_t(bytes) : 0), static_cast<int>(value));
   }
-  if (rc != SQLITE_DONE) noteFailure("listing keys", rc);
-  return out;
+  if (rc != SQLITE_DONE) noteFailure("listing keys", rc, false);
+  if (unsaved_.empty() && batchWrites_.empty()) return out;
+  std::map<std::string, int> merged(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+  for (const Pending* layer : {&unsaved_, &batchWrites_})
+    for (const auto& [key, value] : *layer) {
+      if (value) merged.insert_or_assign(key, *value);
+      else merged.erase(key);
+    }
+  return {merged.begin(), merged.end()};
 }
 
 // In WAL mode synchronous=FULL fsyncs the WAL at every commit, and since the WAL is
@@ -355,35 +536,32 @@ std::vector<std::pair<std::string, int>> SqliteStore::all() {
 // commits one small marker row under FULL and switches back: one fsync, and no
 // checkpoint (which would also write and fsync the main file) on the caller's frame.
 void SqliteStore::save() {
-  if (!dirty_) return;
+  // Inside a batch the marker would commit with it; the batch's own commit comes later.
+  if (batchDepth_ > 0 || !retryUnsaved() || !dirty_) return;
   if (!run(syncFull_, "switching to synchronous=FULL")) return;
   bool saved = run(saveMark_, "saving");
-  (void)run(syncNormal_, "switching back to synchronous=NORMAL");  // logged; the save stands
+  (void)run(syncOff_, "switching back to synchronous=OFF");  // logged; the save stands
   if (saved) dirty_ = false;
 }
 
 void SqliteStore::checkpoint() {
+  if (batchDepth_ > 0) return;
+  (void)retryUnsaved();
+  // Synced, as the checkpointer's are: the WAL is emptied after the main file has it.
+  if (!run(syncNormal_, "switching to synchronous=NORMAL")) return;
+  std::unique_lock<std::mutex> holdOff;
+  if (checkpointer_) holdOff = checkpointer_->holdOff();
   int logPages = 0;
   int copied = 0;
   int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
+  (void)run(syncOff_, "switching back to synchronous=OFF");
   if (rc != SQLITE_OK) {
     // Busy means another connection is reading; the next checkpoint catches up.
     Log::warning("store: checkpoint of " + file_.string() + " did not complete: " + sqliteError(db_, rc));
     return;
   }
-  walPages_ = 0;
   // A checkpoint syncs both files, so everything is durable now.
-  dirty_ = false;
-}
-
-void SqliteStore::checkpointIfWalHuge() {
-  if (walPages_ < kWalPagesBeforeForcedCheckpoint) return;
-  Log::warning("store: the WAL of " + file_.string() + " reached " + std::to_string(walPages_) +
-               " pages without a checkpoint; checkpointing now");
-  int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  // Either way, wait for another full batch before trying again.
-  walPages_ = 0;
-  if (rc != SQLITE_OK) Log::warning("store: checkpoint failed: " + sqliteError(db_, rc));
+  if (unsaved_.empty()) dirty_ = false;
 }
 
 std::unique_ptr<KeyValueStore> openStore(const fs::path& dataDir) {

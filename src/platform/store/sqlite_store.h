@@ -2,7 +2,10 @@
 // The persistent store: one SQLite database in WAL mode under the data directory.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/key_value_store.h"
@@ -18,11 +21,15 @@ namespace lifespan {
 // the result is an in-memory store. Errors are logged; this never throws.
 std::unique_ptr<KeyValueStore> openStore(const std::filesystem::path& dataDir);
 
-// Every set is its own committed transaction written to the WAL with synchronous=NORMAL:
-// no fsync on the frame path, yet a killed process loses nothing since the write has
-// reached the OS. save() adds the fsync that makes it survive power loss. The WAL is
-// only folded into the main file by checkpoint() (automatic checkpoints are off so
-// they never stall a frame).
+// Every set is its own committed transaction written to the WAL with no fsync on the
+// frame path, yet a killed process loses nothing since the write has reached the OS.
+// save() adds the fsync that makes it survive power loss. The WAL is folded into the
+// main file by a thread of the store's own, on a connection of its own (which syncs
+// both files as it goes), once the WAL grows past a few megabytes; so no set ever waits
+// for a checkpoint. checkpoint() folds it at once, on the caller's thread.
+//
+// A write that fails (a full disk) is kept in memory, read back as written, retried
+// before every later write and at checkpoint(), and reported by lastWriteError().
 class SqliteStore final : public KeyValueStore {
  public:
   enum class OpenFailure {
@@ -51,16 +58,29 @@ class SqliteStore final : public KeyValueStore {
   std::vector<std::pair<std::string, int>> all() override;
   bool persistent() const override { return true; }
   void checkpoint() override;
+  void batch(const std::function<void()>& writes) override;
+  std::string lastWriteError() const override { return lastWriteError_; }
   std::string description() const override { return file_.string(); }
 
  private:
+  class Checkpointer;
+  using Pending = std::map<std::string, std::optional<int>, std::less<>>;  // nullopt: deleted
+
   SqliteStore(sqlite3* db, std::filesystem::path file);
   [[nodiscard]] bool prepareAll(std::string& error);
   // Runs a cached statement that returns no rows; true on success, failures logged.
   [[nodiscard]] bool run(sqlite3_stmt* statement, std::string_view what);
-  void noteFailure(std::string_view what, int rc);
+  void noteFailure(std::string_view what, int rc, bool isWrite);
   void noteSuccess();
-  void checkpointIfWalHuge();
+  // One write (nullopt deletes): into the open batch, or committed on its own; kept in
+  // memory when it fails.
+  void write(std::string_view key, std::optional<int> value);
+  [[nodiscard]] int step(std::string_view key, std::optional<int> value);
+  // Retries writes that failed earlier, in one transaction; true when none is left.
+  bool retryUnsaved();
+  [[nodiscard]] bool exec(const char* sql);
+  // The value a read must see before the database: an unsaved write, if any.
+  const std::optional<int>* overlay(std::string_view key) const;
   static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
   sqlite3* db_ = nullptr;
@@ -71,10 +91,16 @@ class SqliteStore final : public KeyValueStore {
   sqlite3_stmt* all_ = nullptr;
   sqlite3_stmt* syncFull_ = nullptr;
   sqlite3_stmt* syncNormal_ = nullptr;
+  sqlite3_stmt* syncOff_ = nullptr;
   sqlite3_stmt* saveMark_ = nullptr;
   bool dirty_ = false;    // something was written since the last save()
   bool failing_ = false;  // the last operation failed; logged once until one succeeds
-  int walPages_ = 0;
+  std::string lastWriteError_;
+  Pending unsaved_;       // failed writes, retried until they land
+  Pending batchWrites_;   // the open batch's writes, kept until its commit
+  int batchDepth_ = 0;
+  bool batchFailed_ = false;
+  std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace lifespan
