@@ -17,6 +17,7 @@
 #include "app/demo.h"
 #include "app/desktop.h"
 #include "app/driver.h"
+#include "app/stale_temp_files.h"
 #include "effects/replace_by_utility.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
@@ -176,6 +177,7 @@ int runGame(const Options& o) {
   Log::clear();
   rt.random().setSeed(o.seed);
   const fs::path dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+  removeStaleTempFiles(dataDir);
   attachDataDir(rt, dataDir);
   useFileAnalytics(rt);
   rt.setStore(openStore(dataDir));
@@ -207,7 +209,7 @@ int runGame(const Options& o) {
       // Standard output carries only answers, so the fallback is told on stderr.
       std::cerr << "lifespan: no display could be opened (" << oneLine(why) << "), so the script runs headless\n";
     }
-    Driver driver(rt, o.dt);
+    Driver driver(rt, o.dt, /*fixedStep=*/true);
     if (o.script == "-") {
       driver.run(std::cin, std::cout);
     } else {

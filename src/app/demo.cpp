@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/save_notice.h"
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
 #include "game/level_manager.h"
@@ -50,6 +51,7 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
   int levels = 0, won = 0;
   GameState last = GameState::INITIAL_STATE;
   bool adReported = false;
+  SaveNotice saving;
   for (int64_t i = 1; i <= frames; ++i) {
     GameManager* gm = GameManager::Instance();
     ++sceneFrame;
@@ -63,7 +65,10 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
       pilot = std::make_unique<Autopilot>(rt);
     }
     if (pilot && gm && gm->CurrentGameState == GameState::IN_GAME) pilot->steer();
-    rt.step(dt);
+    (void)rt.advance(dt);  // the simulation's fixed steps that fit in this frame
+    if (saving.poll(rt.store()))
+      std::printf("frame %lld: %s\n", static_cast<long long>(i),
+                  saving.current().empty() ? "progress is being saved again" : saving.current().c_str());
     gm = GameManager::Instance();
     GameState now = gm ? gm->CurrentGameState : GameState::INITIAL_STATE;
     int level = LevelManager::Instance()->CurrentLevelIndex;

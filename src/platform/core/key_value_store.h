@@ -2,6 +2,7 @@
 // Integers under string keys: the game's save data (progress, unlocks, counters).
 // Implementations are used from the game thread only and are not thread-safe. Keys are
 // arbitrary bytes; none of these calls throws.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,13 @@ class KeyValueStore {
   // Where the data lives, for logs and diagnostics: a file path, or a note that it
   // will not persist.
   virtual std::string description() const = 0;
+
+  // Why the last write did not reach the disk ("the disk is full", ...), or empty
+  // while writes work. Front ends show it so the player knows progress is not kept.
+  virtual std::string lastWriteError() const { return {}; }
+  // Runs `writes` (sets and deletes of this store) as one unit: after a crash either
+  // all of them are there or none. Use it wherever several keys make one fact.
+  virtual void batch(const std::function<void()>& writes) { writes(); }
 };
 
 }  // namespace lifespan
