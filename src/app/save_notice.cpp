@@ -17,7 +17,7 @@ constexpr float kBannerHeight = 56;  // pixels
 std::string persistenceProblem(KeyValueStore& store) {
   std::string error = store.lastWriteError();
   if (!error.empty()) return "progress cannot be saved: " + error;
-  if (!store.persistent()) return "progress will not be saved after the game closes (" + store.description() + ")";
+  if (!store.persistent()) return "progress will not be saved after the game closes (the store is kept in memory)";
   return {};
 }
 

@@ -149,9 +149,10 @@ class Runtime {
   // The game's simulation runs on this fixed step, whatever the display rate, so a
   // run plays out the same at 30, 60 or 240 frames per second and across a hitch.
   static constexpr float kSimulationStep = 1.0f / 60.0f;
-  // A stall longer than this is not caught up (the rest is dropped), so a debugger
-  // pause does not turn into minutes of catch-up.
-  static constexpr double kMaxCatchUpSeconds = 2.0;
+  // A stall longer than this many steps (2 s) is not caught up (the rest is dropped),
+  // so a debugger pause does not turn into minutes of catch-up.
+  static constexpr int kMaxCatchUpSteps = 120;
+  static constexpr double kMaxCatchUpSeconds = kMaxCatchUpSteps * double(kSimulationStep);
   // Adds `seconds` of real time and runs as many whole steps of kSimulationStep as fit
   // (several in a long frame, none in a short one); the remainder waits for the next
   // call. Input injected between calls reaches the next step. Returns the steps run.
