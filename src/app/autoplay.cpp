@@ -6,6 +6,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/recording.h"
 #include "app/save_notice.h"
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
@@ -90,7 +91,10 @@ bool dismissInterstitial(Runtime& rt) {
   auto* kit = ads ? dynamic_cast<DesktopAdKit*>(&ads->kit()) : nullptr;
   Button* close = kit ? kit->visibleCloseButton() : nullptr;
   if (!close) return false;
-  if (close->canBePressed()) rt.system<Input>().press(close->gameObject());
+  if (close->canBePressed()) {
+    recordPress(rt, close->gameObject());
+    rt.system<Input>().press(close->gameObject());
+  }
   return true;
 }
 
@@ -174,6 +178,7 @@ int autoplay(Runtime& rt, int levels, float dt, std::ostream& out) {
     if (!o.won) ++lost;
     // The way on after a run reloads the scene: the next level after a win, the same
     // one after a loss.
+    recordReload(rt);
     (void)rt.reloadActiveScene();  // a failure is logged; the bot plays on in this scene
     rt.flushPendingLoad();
   }

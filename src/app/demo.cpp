@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/recording.h"
 #include "app/save_notice.h"
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
@@ -96,7 +97,10 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
     printWarnings(seenWarnings);
     if (endedAt >= 0 && sceneFrame - endedAt == kWaitAfterRun) {
       // Next level after a win, the same one after a loss: both reload the scene.
+      // Now, between steps, as a recording replays it.
+      recordReload(rt);
       (void)rt.reloadActiveScene();  // a failure is logged; the demo plays on
+      rt.flushPendingLoad();
       pilot.reset();
       endedAt = -1;
       sceneFrame = 0;
