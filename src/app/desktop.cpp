@@ -493,7 +493,7 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
 
     const uint64_t allocationsBefore = heap::allocations();
     // Whole fixed steps of the simulation; the frame is drawn between them.
-    (void)rt.advance(dt);
+    const int steps = rt.advance(dt);
     Clock::time_point stepped = Clock::now();
     renderer->render(rt, fe.width(), fe.height());
     if (overlay) {
@@ -536,7 +536,9 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
       answer(a.dump());
       scriptShot.clear();
     }
-    if (pending && pending->left > 0 && --pending->left == 0) {
+    // A script's frames are frames in which the game moved, so a frame drawn before
+    // the next step is due does not count.
+    if (pending && pending->left > 0 && steps > 0 && --pending->left == 0) {
       nlohmann::ordered_json a = {{"ok", true}, {"frame", rt.time().frameCount},
                           {"time", std::round(rt.time().time * 1e6) / 1e6}};
       answer(a.dump());
