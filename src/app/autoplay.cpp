@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "app/recording.h"
+#include "app/save_notice.h"
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
 #include "game/level_manager.h"
@@ -90,7 +92,10 @@ bool dismissInterstitial(Runtime& rt) {
   auto* kit = ads ? dynamic_cast<DesktopAdKit*>(&ads->kit()) : nullptr;
   Button* close = kit ? kit->visibleCloseButton() : nullptr;
   if (!close) return false;
-  if (close->canBePressed()) rt.system<Input>().press(close->gameObject());
+  if (close->canBePressed()) {
+    recordPress(rt, close->gameObject());
+    rt.system<Input>().press(close->gameObject());
+  }
   return true;
 }
 
@@ -133,23 +138,33 @@ void Autopilot::steer() {
   rt_.system<Input>().setDrag(target - runner->offsetX());
 }
 
+namespace {
+// Display frames of dt until the simulation has taken at least one step (at a high
+// display rate some frames take none).
+void untilStepped(Runtime& rt, float dt) {
+  while (rt.advance(dt) == 0) {
+  }
+}
+}  // namespace
+
 LevelOutcome playLevel(Runtime& rt, float dt, bool steer) {
   LevelOutcome out;
   Input& input = rt.system<Input>();
-  rt.step(dt);  // the level is set up in its first frame
+  untilStepped(rt, dt);  // the level is set up in its first frame
   // The level start may have shown an interstitial; it is closed before the press.
-  for (double shown = rt.time().time; dismissInterstitial(rt) && rt.time().time - shown < kMaxRunSeconds;) rt.step(dt);
+  for (double shown = rt.time().time; dismissInterstitial(rt) && rt.time().time - shown < kMaxRunSeconds;)
+    untilStepped(rt, dt);
   out.level = LevelManager::Instance()->CurrentLevelIndex;
   Ref<PlayerControlleur> runner(GameControlleur::Instance()->playerControlleur.get());
   GameManager* gm = GameManager::Instance();
   if (!runner || !gm) return out;
   Autopilot pilot(rt);
   input.pressPointer({float(1080) / 2, float(1920) / 2});
-  rt.step(dt);
+  untilStepped(rt, dt);
   double started = rt.time().time;
   while (runner && gm->CurrentGameState == GameState::IN_GAME && rt.time().time - started < kMaxRunSeconds) {
     if (steer) pilot.steer();
-    rt.step(dt);
+    (void)rt.advance(dt);
   }
   out.seconds = rt.time().time - started;
   out.finished = gm->CurrentGameState == GameState::LEVEL_SUCCESS || gm->CurrentGameState == GameState::GAME_OVER;
@@ -160,15 +175,24 @@ LevelOutcome playLevel(Runtime& rt, float dt, bool steer) {
 
 int autoplay(Runtime& rt, int levels, float dt, std::ostream& out) {
   int lost = 0;
+  SaveNotice saving;
+  auto reportSaving = [&] {
+    if (saving.poll(rt.store()))
+      out << (saving.current().empty() ? std::string("progress is being saved again") : saving.current()) << "\n";
+  };
+  reportSaving();
   for (int i = 0; i < levels; ++i) {
     LevelOutcome o = playLevel(rt, dt, true);
     char line[160];
     std::snprintf(line, sizeof line, "level %d: %s in %.2f s, age %s", o.level,
                   o.won ? "won" : (o.finished ? "lost" : "timed out"), o.seconds, o.age.c_str());
-    out << line << "\n" << std::flush;
+    out << line << "\n";
+    reportSaving();
+    out << std::flush;
     if (!o.won) ++lost;
     // The way on after a run reloads the scene: the next level after a win, the same
     // one after a loss.
+    recordReload(rt);
     (void)rt.reloadActiveScene();  // a failure is logged; the bot plays on in this scene
     rt.flushPendingLoad();
   }

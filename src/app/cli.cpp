@@ -11,15 +11,20 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
 #include <CLI/CLI.hpp>
 
 #include "app/autoplay.h"
 #include "app/demo.h"
 #include "app/desktop.h"
 #include "app/driver.h"
+#include "app/recording.h"
+#include "app/stale_temp_files.h"
 #include "effects/replace_by_utility.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
+#include "platform/core/memory_store.h"
 #include "platform/core/runtime.h"
 #include "platform/core/scene_file.h"
 #include "platform/kits/ad_fault_plan.h"
@@ -60,6 +65,7 @@ struct Options {
   bool frameStats = false;
   std::string adFaults;
   std::string purchaseFaults;
+  std::string record, replay;
 };
 
 // Messages may carry names from files; a newline in one must not break the
@@ -179,6 +185,7 @@ int runGame(const Options& o) {
   Log::clear();
   rt.random().setSeed(o.seed);
   const fs::path dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+  removeStaleTempFiles(dataDir);
   attachDataDir(rt, dataDir);
   useFileAnalytics(rt);
   rt.setStore(openStore(dataDir));
@@ -199,6 +206,10 @@ int runGame(const Options& o) {
     if (!plan) return fail("--purchase-faults: " + err);
     store.setFaultPlan(*plan);
   }
+  if (!o.record.empty()) {
+    std::string err;
+    if (!rt.system<InputRecorder>().open(o.record, o.seed, o.scene, err)) return fail("--record: " + err);
+  }
   if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
 
   if (o.autoplay) {
@@ -218,7 +229,7 @@ int runGame(const Options& o) {
       // Standard output carries only answers, so the fallback is told on stderr.
       std::cerr << "lifespan: no display could be opened (" << oneLine(why) << "), so the script runs headless\n";
     }
-    Driver driver(rt, o.dt);
+    Driver driver(rt, o.dt, /*fixedStep=*/true);
     if (o.script == "-") {
       driver.run(std::cin, std::cout);
     } else {
@@ -247,6 +258,51 @@ int runGame(const Options& o) {
   }
   // The runtime folds the store's journal in and closes it as it goes out of scope.
   return 0;
+}
+
+// Plays a recording back headless, from the store and files it started with, in a
+// scratch directory so the player's saves are never touched.
+int replayGame(const Options& o) {
+  Log::setEcho(false);
+  Recording recording;
+  std::string err;
+  if (!readRecording(o.replay, recording, err)) return fail("--replay: " + err);
+  char tmpl[] = "/tmp/lifespan-replay-XXXXXX";
+  const char* scratch = mkdtemp(tmpl);
+  if (!scratch) return fail("--replay: cannot make a scratch directory");
+  int status = 0;
+  {
+    Runtime rt;
+    Log::clear();
+    rt.random().setSeed(recording.seed);
+    attachDataDir(rt, scratch);
+    useFileAnalytics(rt);
+    ensureDesktopAdSettings(rt);
+    useDesktopAdKit(rt);
+    for (auto& [name, text] : recording.files.items())
+      if (text.is_string() && TextFiles::validName(name)) (void)rt.files().writeAtomic(name, text.get<std::string>());
+    auto store = std::make_unique<MemoryStore>(MemoryStore::Scratch{});
+    for (auto& [key, value] : recording.store.items())
+      if (value.is_number_integer()) store->setInt(key, value.get<int>());
+    rt.setStore(std::move(store));
+    Options start = o;
+    start.scene = recording.scene;
+    if (std::string e = loadStartScene(rt, start); !e.empty()) {
+      status = fail(e);
+    } else {
+      ReplayResult r = replay(rt, recording);
+      if (r.matched) {
+        std::printf("replay: %lld of %zu steps match the recording\n", static_cast<long long>(r.steps),
+                    recording.steps.size());
+      } else {
+        std::printf("replay: %lld steps matched; %s\n", static_cast<long long>(r.steps), r.difference.c_str());
+        status = 1;
+      }
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  return status;
 }
 
 }  // namespace
@@ -291,6 +347,12 @@ int runCli(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--purchase-faults", o.purchaseFaults, "Make the desktop store fail as the JSON fault plan in FILE says")
       ->type_name("FILE");
+  auto* recordOpt = app.add_option("--record", o.record, "Record the play (input per simulation step, state hashes) to FILE")
+                       ->type_name("FILE");
+  auto* replayOpt = app.add_option("--replay", o.replay, "Replay a recording headless and check it step by step")
+                       ->type_name("FILE");
+  replayOpt->excludes(recordOpt)->excludes(scriptOpt)->excludes(autoOpt)->excludes(sceneOpt);
+  recordOpt->excludes(scriptOpt);
   app.add_flag("--frame-stats", o.frameStats, "Print the mean CPU cost of a window frame when the window closes");
   levelsOpt->needs(autoOpt);
   shotOpt->excludes(scriptOpt)->excludes(autoOpt)->excludes(checkOpt);
@@ -348,6 +410,8 @@ int runCli(int argc, char** argv) {
   if (app.count("--check-scene") && o.checkScene.empty()) return fail("--check-scene: expected a scene file");
   try {
     if (app.count("--replace-by")) return replaceInFile(o);
+    if (app.count("--record") && o.record.empty()) return fail("--record: expected a file");
+    if (app.count("--replay")) return o.replay.empty() ? fail("--replay: expected a file") : replayGame(o);
     return app.count("--check-scene") ? checkScene(o.checkScene) : runGame(o);
   } catch (const std::exception& e) {
     // Outside input must never abort the program, even where a parser still throws.

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/recording.h"
+#include "app/save_notice.h"
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
 #include "game/level_manager.h"
@@ -50,6 +52,7 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
   int levels = 0, won = 0;
   GameState last = GameState::INITIAL_STATE;
   bool adReported = false;
+  SaveNotice saving;
   for (int64_t i = 1; i <= frames; ++i) {
     GameManager* gm = GameManager::Instance();
     ++sceneFrame;
@@ -63,7 +66,10 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
       pilot = std::make_unique<Autopilot>(rt);
     }
     if (pilot && gm && gm->CurrentGameState == GameState::IN_GAME) pilot->steer();
-    rt.step(dt);
+    (void)rt.advance(dt);  // the simulation's fixed steps that fit in this frame
+    if (saving.poll(rt.store()))
+      std::printf("frame %lld: %s\n", static_cast<long long>(i),
+                  saving.current().empty() ? "progress is being saved again" : saving.current().c_str());
     gm = GameManager::Instance();
     GameState now = gm ? gm->CurrentGameState : GameState::INITIAL_STATE;
     int level = LevelManager::Instance()->CurrentLevelIndex;
@@ -91,7 +97,10 @@ void runHeadlessDemo(Runtime& rt, int64_t frames, float dt) {
     printWarnings(seenWarnings);
     if (endedAt >= 0 && sceneFrame - endedAt == kWaitAfterRun) {
       // Next level after a win, the same one after a loss: both reload the scene.
+      // Now, between steps, as a recording replays it.
+      recordReload(rt);
       (void)rt.reloadActiveScene();  // a failure is logged; the demo plays on
+      rt.flushPendingLoad();
       pilot.reset();
       endedAt = -1;
       sceneFrame = 0;

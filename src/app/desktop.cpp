@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/driver.h"
+#include "app/save_notice.h"
 #include "platform/core/heap_count.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -54,7 +55,8 @@ OverlayFactory& overlayFactory() {
 }
 
 constexpr int kMouseFinger = 1;
-constexpr float kMaxFrameTime = 0.1f;  // a stall (a dragged window) is not a leap
+// A stall (a dragged window) is caught up step by step, up to the runtime's limit.
+constexpr float kMaxFrameTime = float(Runtime::kMaxCatchUpSeconds);
 
 double millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -436,6 +438,8 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     }
   }
   ScreenCapture& capture = rt.system<ScreenCapture>();
+  // A banner at the top says when progress is not being saved.
+  rt.system<SaveBanner>();
   capture.available = true;
   // The runtime outlives the window: a later request must not wait for a screen.
   struct CaptureOff {
@@ -458,7 +462,7 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
       message = "--script: cannot open " + o.script;
       return DesktopEnd::Failed;
     }
-    driver = std::make_unique<Driver>(rt, fixed ? o.fixedDt : 1.0f / 60.0f);
+    driver = std::make_unique<Driver>(rt, fixed ? o.fixedDt : Runtime::kSimulationStep, true);
   }
   auto answer = [](const std::string& a) {
     std::fwrite(a.data(), 1, a.size(), stdout);
@@ -496,11 +500,13 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
       if (pending->drag) in.setDrag(*pending->drag);
     }
     Clock::time_point now = Clock::now();
-    float dt = fixed ? o.fixedDt : std::clamp(float(std::chrono::duration<double>(now - last).count()), 0.0f, kMaxFrameTime);
+    float dt = fixed ? o.fixedDt
+                     : std::clamp(float(std::chrono::duration<double>(now - last).count()), 0.0f, kMaxFrameTime);
     last = now;
 
     const uint64_t allocationsBefore = heap::allocations();
-    rt.step(dt);
+    // Whole fixed steps of the simulation; the frame is drawn between them.
+    const int steps = rt.advance(dt);
     Clock::time_point stepped = Clock::now();
     renderer->render(rt, fe.width(), fe.height());
     if (overlay) {
@@ -543,7 +549,9 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
       answer(a.dump());
       scriptShot.clear();
     }
-    if (pending && pending->left > 0 && --pending->left == 0) {
+    // A script's frames are frames in which the game moved, so a frame drawn before
+    // the next step is due does not count.
+    if (pending && pending->left > 0 && steps > 0 && --pending->left == 0) {
       nlohmann::ordered_json a = {{"ok", true}, {"frame", rt.time().frameCount},
                           {"time", std::round(rt.time().time * 1e6) / 1e6}};
       answer(a.dump());

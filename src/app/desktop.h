@@ -26,9 +26,9 @@ struct DesktopOptions {
   // Prints the mean CPU cost of a frame and the time to the first frame at the end.
   bool frameStats = false;
   // Driver commands from this file, or "-" for standard input, answered on standard
-  // output while the window runs. "frames" then waits for that many drawn frames,
-  // and {"do":"screenshot","file":F} saves the next drawn frame. The window closes
-  // when the script ends.
+  // output while the window runs. "frames" then waits for that many drawn frames that
+  // ran a simulation step, and {"do":"screenshot","file":F} saves the next drawn
+  // frame. The window closes when the script ends.
   std::string script;
 };
 

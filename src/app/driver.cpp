@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <iostream>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -35,7 +36,13 @@ namespace {
 constexpr int64_t kMaxFramesPerCommand = 1000000;
 
 // Every handler fills the answer body and returns an error text, or "" on success.
-using Handler = std::string (*)(Runtime&, float dt, const Json& cmd, Json& out);
+// How "frames" advances: by the frame time, through the fixed simulation step
+// (display frames, as the front ends run them) or as one engine frame each.
+struct FrameClock {
+  float dt;
+  bool fixedStep;
+};
+using Handler = std::string (*)(Runtime&, const FrameClock& clock, const Json& cmd, Json& out);
 
 std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
 
@@ -106,7 +113,7 @@ Json seconds(double t) { return std::round(t * 1e6) / 1e6; }
 
 // ---- commands
 
-std::string doFrames(Runtime& rt, float dt, const Json& cmd, Json& out) {
+std::string doFrames(Runtime& rt, const FrameClock& clock, const Json& cmd, Json& out) {
   int64_t n = 0;
   if (auto err = needInt(cmd, "n", 0, kMaxFramesPerCommand, n); !err.empty()) return err;
   std::optional<float> drag;
@@ -133,14 +140,15 @@ std::string doFrames(Runtime& rt, float dt, const Json& cmd, Json& out) {
       if (!key.empty()) input.pressKey(key);
     }
     if (drag) input.setDrag(*drag);
-    rt.step(dt);
+    if (clock.fixedStep) (void)rt.advance(clock.dt);  // zero or more steps
+    else rt.step(clock.dt);
   }
   out["frame"] = rt.time().frameCount;
   out["time"] = seconds(rt.time().time);
   return {};
 }
 
-std::string doClick(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doClick(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   GameObject* o = nullptr;
   if (auto err = needObject(rt, cmd, o); !err.empty()) return err;
   PressOutcome r = rt.system<Input>().press(*o);
@@ -149,7 +157,7 @@ std::string doClick(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
-std::string doInvoke(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doInvoke(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   Component* c = nullptr;
   if (auto err = needComponent(rt, cmd, c); !err.empty()) return err;
   std::string method;
@@ -166,7 +174,7 @@ std::string doInvoke(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
-std::string doGet(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doGet(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   Component* c = nullptr;
   const FieldInfo* f = nullptr;
   if (auto err = needField(rt, cmd, c, f); !err.empty()) return err;
@@ -174,7 +182,7 @@ std::string doGet(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
-std::string doSet(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doSet(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   Component* c = nullptr;
   const FieldInfo* f = nullptr;
   if (auto err = needField(rt, cmd, c, f); !err.empty()) return err;
@@ -185,7 +193,7 @@ std::string doSet(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
-std::string doObject(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doObject(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   GameObject* o = nullptr;
   if (auto err = needObject(rt, cmd, o); !err.empty()) return err;
   out["path"] = o->path();
@@ -207,7 +215,7 @@ std::string doObject(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
-std::string doFind(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doFind(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   std::string cls;
   if (auto err = needString(cmd, "component", cls); !err.empty()) return err;
   if (!Registry::instance().find(cls)) return "unknown component class " + inQuotes(cls);
@@ -222,7 +230,7 @@ std::string doFind(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
-std::string doStore(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doStore(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   if (!cmd.contains("key")) {
     Json values = Json::object();
     for (auto& [k, v] : rt.store().all()) values[k] = v;
@@ -235,7 +243,7 @@ std::string doStore(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
-std::string doStoreSet(Runtime& rt, float, const Json& cmd, Json&) {
+std::string doStoreSet(Runtime& rt, const FrameClock&, const Json& cmd, Json&) {
   std::string key;
   if (auto err = needString(cmd, "key", key); !err.empty()) return err;
   int64_t value = 0;
@@ -246,7 +254,7 @@ std::string doStoreSet(Runtime& rt, float, const Json& cmd, Json&) {
   return {};
 }
 
-std::string doStoreDelete(Runtime& rt, float, const Json& cmd, Json&) {
+std::string doStoreDelete(Runtime& rt, const FrameClock&, const Json& cmd, Json&) {
   std::string key;
   if (auto err = needString(cmd, "key", key); !err.empty()) return err;
   rt.store().deleteKey(key);
@@ -254,7 +262,7 @@ std::string doStoreDelete(Runtime& rt, float, const Json& cmd, Json&) {
   return {};
 }
 
-std::string doFile(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doFile(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   std::string name;
   if (auto err = needString(cmd, "name", name); !err.empty()) return err;
   if (!TextFiles::validName(name)) return "invalid file name " + inQuotes(name) + " (a plain name in the data directory)";
@@ -263,14 +271,14 @@ std::string doFile(Runtime& rt, float, const Json& cmd, Json& out) {
   return {};
 }
 
-std::string doLogs(Runtime&, float, const Json&, Json& out) {
+std::string doLogs(Runtime&, const FrameClock&, const Json&, Json& out) {
   Json lines = Json::array();
   for (auto& l : Log::take()) lines.push_back({{"level", logLevelName(l.level)}, {"text", l.text}});
   out["lines"] = std::move(lines);
   return {};
 }
 
-std::string doEvents(Runtime&, float, const Json&, Json& out) {
+std::string doEvents(Runtime&, const FrameClock&, const Json&, Json& out) {
   Json events = Json::array();
   for (auto& e : EventLog::take()) events.push_back(std::move(e));
   out["events"] = std::move(events);
@@ -278,7 +286,7 @@ std::string doEvents(Runtime&, float, const Json&, Json& out) {
 }
 
 // The advertising controller's state and the ad kit's, in one answer.
-std::string doAds(Runtime& rt, float, const Json&, Json& out) {
+std::string doAds(Runtime& rt, const FrameClock&, const Json&, Json& out) {
   Json c = nullptr;
   if (MonetizationManager* m = MonetizationManager::Instance()) {
     Json buttons = Json::array();
@@ -312,7 +320,7 @@ std::string doAds(Runtime& rt, float, const Json&, Json& out) {
 }
 
 // Reads the desktop ad kit's fault plan, or replaces it with "plan".
-std::string doAdFaults(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doAdFaults(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   AdService* service = rt.findSystem<AdService>();
   auto* desktop = service ? dynamic_cast<DesktopAdKit*>(&service->kit()) : nullptr;
   if (!desktop) return "the installed ad kit takes no fault plan";
@@ -332,7 +340,7 @@ DesktopPurchaseKit* desktopStore(Runtime& rt) {
 }
 
 // The purchase controller's state and the desktop store's.
-std::string doPurchases(Runtime& rt, float, const Json&, Json& out) {
+std::string doPurchases(Runtime& rt, const FrameClock&, const Json&, Json& out) {
   out["initialized"] = IAPManager::IsInitialized();
   out["controller"] = IAPManager::Instance() ? Json(IAPManager::Instance()->gameObject().path()) : Json(nullptr);
   out["noAds"] = rt.store().getInt("UserConfig_NoAds", 0) == 1;
@@ -346,7 +354,7 @@ std::string doPurchases(Runtime& rt, float, const Json&, Json& out) {
 }
 
 // Reads the desktop store's fault plan, or replaces it with "plan".
-std::string doPurchaseFaults(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doPurchaseFaults(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   DesktopPurchaseKit* store = desktopStore(rt);
   if (!store) return "the installed purchase kit takes no fault plan";
   if (auto it = cmd.find("plan"); it != cmd.end()) {
@@ -364,7 +372,7 @@ void describeScene(Runtime& rt, Json& out) {
   out["buildIndex"] = rt.activeScene().buildIndex;
 }
 
-std::string doScene(Runtime& rt, float, const Json&, Json& out) {
+std::string doScene(Runtime& rt, const FrameClock&, const Json&, Json& out) {
   describeScene(rt, out);
   out["frame"] = rt.time().frameCount;
   out["time"] = seconds(rt.time().time);
@@ -374,7 +382,7 @@ std::string doScene(Runtime& rt, float, const Json&, Json& out) {
 
 // The load is performed at once rather than at the end of the next frame, so the
 // next command of a script already sees the new scene.
-std::string doLoad(Runtime& rt, float, const Json& cmd, Json& out) {
+std::string doLoad(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
   auto it = cmd.find("scene");
   if (it == cmd.end()) return "missing 'scene'";
   int index = -1;
@@ -444,7 +452,7 @@ std::string failure(const std::string& error) { return render(false, Json{{"erro
 
 }  // namespace
 
-Driver::Driver(Runtime& rt, float dt) : rt_(rt), dt_(dt) {}
+Driver::Driver(Runtime& rt, float dt, bool fixedStep) : rt_(rt), dt_(dt), fixedStep_(fixedStep) {}
 
 std::string Driver::answer(std::string_view line) {
   try {
@@ -471,7 +479,8 @@ std::string Driver::answer(std::string_view line) {
       return render(true, Json::object());
     }
     Json body = Json::object();
-    if (std::string e = command->handler(rt_, dt_, *cmd, body); !e.empty()) return failure(name + ": " + e);
+    const FrameClock clock{dt_, fixedStep_};
+    if (std::string e = command->handler(rt_, clock, *cmd, body); !e.empty()) return failure(name + ": " + e);
     return render(true, std::move(body));
   } catch (const std::exception& e) {
     // Game code behind a field or operation may still throw; the script goes on.
@@ -483,12 +492,19 @@ std::string Driver::answer(std::string_view line) {
 
 void Driver::run(std::istream& in, std::ostream& out) {
   std::string line;
+  reportSaving();
   while (!quit_ && std::getline(in, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     if (line.back() == '\r') line.pop_back();
     out << answer(line) << '\n';
     out.flush();
+    reportSaving();
   }
+}
+
+void Driver::reportSaving() {
+  // Standard output carries only answers, so this goes to stderr, once an episode.
+  if (notice_.poll(rt_.store()) && !notice_.current().empty()) std::cerr << "lifespan: " << notice_.current() << "\n";
 }
 
 }  // namespace lifespan

@@ -9,14 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "app/save_notice.h"
+
 namespace lifespan {
 
 class Runtime;
 
 class Driver {
  public:
-  // Drives `rt`, which must outlive the driver; "frames" steps it by `dt` seconds.
-  Driver(Runtime& rt, float dt);
+  // Drives `rt`, which must outlive the driver; "frames" steps it by `dt` seconds:
+  // with `fixedStep`, each frame is `dt` of real time run on the runtime's fixed
+  // simulation step (as the game runs); without, each frame is one engine frame of
+  // `dt` (unit tests of timing).
+  Driver(Runtime& rt, float dt, bool fixedStep = false);
 
   // The answer to one command line, without a newline. Never throws: a bad line, or
   // game code failing behind a field or operation, gives an error answer.
@@ -30,8 +35,13 @@ class Driver {
   bool quitRequested() const { return quit_; }
 
  private:
+  // Tells stderr when progress stops (or starts again) being saved.
+  void reportSaving();
+
   Runtime& rt_;
+  SaveNotice notice_;
   float dt_;
+  bool fixedStep_;
   bool quit_ = false;
 };
 

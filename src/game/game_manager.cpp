@@ -2,6 +2,7 @@
 
 #include "game/level_manager.h"
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/kits/analytics.h"
@@ -78,7 +79,7 @@ void GameManager::Retry() {
 }
 
 void GameManager::AddScore(int i) {
-  m_CurrentScore += i;
+  m_CurrentScore = saturatingAdd(m_CurrentScore, i);
   OnScoreUpdate().raise(m_CurrentScore);
 }
 

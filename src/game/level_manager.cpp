@@ -3,6 +3,7 @@
 #include "game/camera_controlleur.h"
 #include "game/game_controlleur.h"
 #include "game/math_function.h"
+#include "platform/core/math.h"
 #include "game/model_selector.h"
 #include "game/player_controlleur.h"
 #include "platform/core/key_value_store.h"
@@ -39,7 +40,7 @@ int LevelManager::GetLevelIndex() {
   // An empty level list or a number below 1 (never written by the game) would index
   // outside the list; both map to the first level instead.
   if (count == 0) return 0;
-  int index = (CurrentLevelIndex - 1) % count;
+  int index = int((int64_t(CurrentLevelIndex) - 1) % count);
   return index < 0 ? index + count : index;
 }
 
@@ -78,7 +79,8 @@ void LevelManager::SetupSpline() {
 
 void LevelManager::LevelUp() {
   int completed = CurrentLevelIndex;
-  CurrentLevelIndex += 1;
+  // Held at the largest number rather than wrapping to a negative level.
+  CurrentLevelIndex = saturatingAdd(CurrentLevelIndex, 1);
   runtime().store().setInt(Key_CurrentLevel, CurrentLevelIndex);
   Attribution::SendEvent("af_Progress_LevelSuccess", {{"af_levelIndex", std::to_string(completed)}});
 }
@@ -151,7 +153,7 @@ void RoadMap::UpdateRoadMap() {
   int level = LevelManager::Instance()->CurrentLevelIndex;
   int r = level % 5;
   if (Text* t = currentLevel.get()) t->setText(std::to_string(level - r));
-  if (Text* t = nextLevel.get()) t->setText(std::to_string(level - r + 5));
+  if (Text* t = nextLevel.get()) t->setText(std::to_string(int64_t(level) - r + 5));
   if (Image* slider = progressionSlider.get()) slider->setFillAmount(MathFunction::Remap(float(r), 0, 5, 0, 1));
 }
 

@@ -15,13 +15,23 @@ void ModelData::bind(ClassBuilder<ModelData>& b) {
 
 void ModelSelector::GetData() {
   KeyValueStore& store = runtime().store();
-  if (store.getInt(kKeyAge, -1) < 0) {
+  int age = store.getInt(kKeyAge, -1);
+  if (age < 0) {
     ChooseRandomBaby();
     return;
   }
-  currentPlayerFamilie = Families(store.getInt(kKeyFamilie, 0));
-  currentPlayerGender = Gender(store.getInt(kKeyGender, 0));
-  currentPlayerAge = Ages(store.getInt(kKeyAge, 0));
+  int familie = store.getInt(kKeyFamilie, 0), gender = store.getInt(kKeyGender, 0);
+  // A stored human outside the known ages, families or genders has no model and would
+  // age for ever; it is treated as no human at all, and a new life begins.
+  if (age > int(Ages::Souls) || familie < 0 || familie > int(Families::C) || gender < 0 || gender > int(Gender::Boy)) {
+    Log::warning("ModelSelector: the stored human (Familie " + std::to_string(familie) + ", Gender " +
+                 std::to_string(gender) + ", Age " + std::to_string(age) + ") is out of range; a new baby is made");
+    ChooseRandomBaby();
+    return;
+  }
+  currentPlayerFamilie = Families(familie);
+  currentPlayerGender = Gender(gender);
+  currentPlayerAge = Ages(age);
 }
 
 void ModelSelector::ChooseRandomBaby() {
@@ -35,13 +45,17 @@ void ModelSelector::ChooseRandomBaby() {
 
 void ModelSelector::SaveData() {
   KeyValueStore& store = runtime().store();
-  store.setInt(kKeyFamilie, int(currentPlayerFamilie));
-  store.setInt(kKeyGender, int(currentPlayerGender));
-  store.setInt(kKeyAge, int(currentPlayerAge));
+  // One fact in three keys: written together, so a crash never leaves half a human.
+  store.batch([&] {
+    store.setInt(kKeyFamilie, int(currentPlayerFamilie));
+    store.setInt(kKeyGender, int(currentPlayerGender));
+    store.setInt(kKeyAge, int(currentPlayerAge));
+  });
 }
 
 void ModelSelector::GrowUpHuman() {
-  if (currentPlayerAge == Ages::Souls) {
+  // Beyond the soul (a field set from outside) counts as its end as well.
+  if (int(currentPlayerAge) >= int(Ages::Souls)) {
     Log::info("Human has reach the end of his life, generating new humans");
     DeleteHumanData();
     return;
@@ -52,9 +66,11 @@ void ModelSelector::GrowUpHuman() {
 
 void ModelSelector::DeleteHumanData() {
   KeyValueStore& store = runtime().store();
-  store.deleteKey(kKeyFamilie);
-  store.deleteKey(kKeyGender);
-  store.deleteKey(kKeyAge);
+  store.batch([&] {
+    store.deleteKey(kKeyFamilie);
+    store.deleteKey(kKeyGender);
+    store.deleteKey(kKeyAge);
+  });
   Log::info("Human Data have been delete");
 }
 

@@ -1,8 +1,8 @@
 #include "shop/currency_manager.h"
 
-#include <climits>
-
 #include "platform/core/key_value_store.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/ui/text.h"
@@ -26,12 +26,16 @@ void CurrencyManager::awake() {
 
 void CurrencyManager::AddCurrency(int currencyAmountToAdd) {
   // Saturates rather than wrapping round to a negative balance.
-  long long sum = (long long)totalCurrency + currencyAmountToAdd;
-  totalCurrency = int(sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : sum);
+  totalCurrency = saturatingAdd(totalCurrency, currencyAmountToAdd);
   changed();
 }
 
 bool CurrencyManager::RemoveCurrency(int currencyAmountToRemove) {
+  // A negative price would add coins (and overflow at INT_MIN); it is refused.
+  if (currencyAmountToRemove < 0) {
+    Log::error("CurrencyManager: cannot remove a negative amount (" + std::to_string(currencyAmountToRemove) + ")");
+    return false;
+  }
   if (totalCurrency < currencyAmountToRemove) return false;
   totalCurrency -= currencyAmountToRemove;
   changed();

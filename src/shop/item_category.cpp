@@ -89,8 +89,21 @@ void ItemCategory::SelectAlreadyEquippedItem() {
   const std::string name = memberName();
   _pathSavedItem = name;
   TextFiles& files = runtime().files();
-  std::optional<std::string> text = files.exists(name) ? files.readAll(name) : std::nullopt;
-  if (!text) {
+  std::string text;
+  bool saved = false;
+  if (files.exists(name))
+    if (std::optional<std::string> read = files.readAll(name)) {
+      text = std::move(*read);
+      saved = true;
+    }
+  // A selection is three short records; anything far larger was not written by the
+  // game, and reading it record by record would stall the start.
+  if (saved && text.size() > kMaxSelectionFileBytes) {
+    Log::error("The saved selection of shop category " + name + " is " + std::to_string(text.size()) +
+               " bytes, more than " + std::to_string(kMaxSelectionFileBytes) + "; the default item is used");
+    saved = false;
+  }
+  if (!saved) {
     ShopItem* item = firstDefault(_items);
     if (!item) Log::error("YOU DID NOT SET WHICH ITEM SHOULD BE SELECTED BY DEFAULT IN THE ITEMS OF CATERGORY " + name);
     _currentlySelectedItem = Ref<ShopItem>(item);
@@ -98,7 +111,7 @@ void ItemCategory::SelectAlreadyEquippedItem() {
     Log::error("Returning");
     return;
   }
-  for (std::string_view piece : split(*text, "{}")) {
+  for (std::string_view piece : split(text, "{}")) {
     if (piece.empty()) continue;
     std::vector<std::string_view> parts = split(piece, ",");
     if (firstNumber(parts[0]) != int(_itemCategory)) continue;
@@ -111,11 +124,19 @@ void ItemCategory::SelectAlreadyEquippedItem() {
     for (const Ref<ShopItem>& i : _items) {
       ShopItem* item = i.get();
       if (!item || item->UniqueID() != id) continue;
+      // The game only saves owned items; a file naming a locked one was edited by
+      // hand and counts as naming no item.
+      if (!item->IsUnlocked()) {
+        Log::error(name + " saved item " + id + " is locked; it is not equipped");
+        break;
+      }
       _currentlySelectedItem = Ref<ShopItem>(item);
       ShopManager::Instance()->UpdateShop();
       Log::error(name + " " + textForm(item));
       break;
     }
+    // The game writes one record per category; the first one of ours decides.
+    break;
   }
 }
 

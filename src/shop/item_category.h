@@ -22,6 +22,9 @@ struct DictionaryToJson {
 
 class ItemCategory : public Component {
  public:
+  // A selection file larger than this is not read; the default item is used.
+  static constexpr size_t kMaxSelectionFileBytes = 64 * 1024;
+
   // Raised each time any category finishes Init.
   static Event<>& OnCategoryInitializedEvent();
 

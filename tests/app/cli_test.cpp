@@ -227,3 +227,41 @@ TEST_F(CliTest, ReplaceByWritesTheSceneBackWithCopiesOfTheModel) {
 
 }  // namespace
 }  // namespace lifespan
+
+namespace lifespan {
+namespace {
+
+class RecordingCliTest : public CliTest {};
+
+TEST_F(RecordingCliTest, ABotsLevelRecordedReplaysStepByStepAndAChangeIsNamed) {
+  const std::string rec = (dir / "level.rec").string(), data = (dir / "data").string();
+  Outcome played = run({"--headless", "--autoplay", "--levels", "2", "--seed", "3", "--data-dir", data, "--record", rec});
+  ASSERT_EQ(played.status, 0) << played.err;
+  Outcome replayed = run({"--replay", rec});
+  EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
+  EXPECT_NE(replayed.out.find("steps match the recording"), std::string::npos) << replayed.out;
+
+  // The session state recorded at one step is changed: the replay stops there.
+  std::string text = readFile(rec);
+  size_t at = text.find("\"state\":1", text.size() / 2);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 9, "\"state\":4");
+  std::ofstream(rec, std::ios::binary | std::ios::trunc) << text;
+  Outcome changed = run({"--replay", rec});
+  EXPECT_EQ(changed.status, 1);
+  EXPECT_NE(changed.out.find("differs: the session state (1, recorded 4)"), std::string::npos) << changed.out;
+
+  std::ofstream(rec, std::ios::binary | std::ios::trunc) << "{\"do\":\"scene\"}\n";
+  Outcome bad = run({"--replay", rec});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("not a recording"), std::string::npos) << bad.err;
+}
+
+TEST_F(RecordingCliTest, TheBotSaysWhenProgressWillNotBeSaved) {
+  Outcome o = run({"--headless", "--autoplay", "--data-dir", "/dev/null/lifespan"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("progress will not be saved after the game closes", 0), 0u) << o.out;
+}
+
+}  // namespace
+}  // namespace lifespan

@@ -207,6 +207,36 @@ TEST_F(ShopTest, TheSavedSelectionComesBackAndAStaleOneFallsBackToTheDefault) {
   EXPECT_TRUE(logged("There was no prefs saved for shop category : COLOR"));
 }
 
+// Files the game did not write: many records, a huge file, a locked item named.
+TEST_F(ShopTest, AHandMadeSelectionFileFallsBackToTheDefaultItem) {
+  own("Hats/Crown");
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* selected;
+  };
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += R"({"ShopCategoryItem":1,"SavedItemID":"Cap"})";
+  const Case cases[] = {
+      {"the first record of the category wins",
+       R"({"ShopCategoryItem":1,"SavedItemID":"Crown"}{"ShopCategoryItem":1,"SavedItemID":"NoHat"})", "Crown"},
+      {"a locked item is not equipped", R"({"ShopCategoryItem":1,"SavedItemID":"Cap"})", "NoHat"},
+      {"a file over 64 KiB is not read", R"({"ShopCategoryItem":1,"SavedItemID":"Crown"})" + std::string(70000, ' '),
+       "NoHat"},
+      {"many records are not each handled", R"({"ShopCategoryItem":1,"SavedItemID":"Crown"})" + many, "Crown"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(rt.files().writeAtomic("HAT", c.text));
+    Log::clear();
+    reopen();
+    EXPECT_EQ(category("Hats").CurrentlySelectedItem()->UniqueID(), c.selected) << c.name;
+    size_t idLines = 0;
+    for (const LogLine& l : Log::lines()) idLines += l.text.rfind("HAT SAVED ITEM ID", 0) == 0;
+    EXPECT_LE(idLines, 1u) << c.name;
+    EXPECT_LE(file("HAT").size(), 200u) << c.name << ": the default is saved over the file";
+  }
+}
+
 TEST_F(ShopTest, ThePriceFollowsTheOwnedCount) {
   // Three defaults are owned from the start.
   const std::pair<std::vector<const char*>, int> cases[] = {

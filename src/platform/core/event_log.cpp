@@ -8,7 +8,8 @@ namespace {
 struct EventLogState {
   std::vector<nlohmann::json> events;
 };
-constexpr size_t kMaxEvents = 100000;
+// Small for the same reason as the log's capture: most runs never read it.
+constexpr size_t kMaxEvents = 4096;
 }  // namespace
 
 void EventLog::record(nlohmann::json event) {

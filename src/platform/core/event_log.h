@@ -10,8 +10,8 @@ namespace lifespan {
 
 class EventLog {
  public:
-  // Appends one record; dropped when no runtime exists. The log is bounded: once
-  // full, the oldest half is dropped so an unread log cannot grow without end.
+  // Appends one record; dropped when no runtime exists. The log is a small ring (4,096):
+  // once full, the oldest half is dropped so an unread log cannot grow without end.
   static void record(nlohmann::json event);
   // The records since the last take, oldest first; empties the log.
   static std::vector<nlohmann::json> take();

@@ -38,7 +38,7 @@ class KeyValueStore {
   // either all of them are there or none. Nested batches join the outermost one.
   virtual void batch(const std::function<void()>& writes) { writes(); }
   // Why the last write could not be saved ("database or disk is full"), or "" while
-  // writes work.
+  // writes work. Front ends show it so the player knows progress is not kept.
   virtual std::string lastWriteError() const { return ""; }
   // Where the data lives, for logs and diagnostics: a file path, or a note that it
   // will not persist.

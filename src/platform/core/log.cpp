@@ -12,9 +12,9 @@ LogState& state() {
   static LogState s;
   return s;
 }
-// The capture is bounded so a long headless run that never reads it cannot grow
-// without end; the oldest half is dropped when full.
-constexpr size_t kMaxCaptured = 100000;
+// The capture is a small ring: only the driver, the tests and the inspector read it,
+// and a long run that never does must not grow (the oldest half goes when full).
+constexpr size_t kMaxCaptured = 4096;
 }  // namespace
 
 const char* logLevelName(LogLevel level) {

@@ -23,8 +23,8 @@ class Log {
   static void error(std::string_view text) { write(LogLevel::Error, text); }
   static void write(LogLevel level, std::string_view text);
 
-  // Every line written since the last clear, oldest first. The returned reference
-  // lives until the next write or clear.
+  // The lines written since the last clear, oldest first (at most the newest 4,096).
+  // The returned reference lives until the next write or clear.
   static const std::vector<LogLine>& lines();
   // Moves the captured lines out and empties the capture.
   static std::vector<LogLine> take();

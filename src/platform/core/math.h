@@ -6,6 +6,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <climits>
+#include <cstdint>
+
 namespace lifespan {
 
 using Vec2 = glm::vec2;
@@ -20,6 +23,13 @@ struct Color {
   static constexpr Color black(float alpha = 1) { return {0, 0, 0, alpha}; }
   static constexpr Color clear() { return {0, 0, 0, 0}; }
 };
+
+// a + b held at the int range instead of wrapping (counters, levels, scores and
+// balances read from a store that anyone can edit).
+constexpr int saturatingAdd(int a, int b) {
+  const int64_t sum = int64_t(a) + int64_t(b);
+  return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : int(sum);
+}
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;

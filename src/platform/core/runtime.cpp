@@ -610,6 +610,21 @@ void Runtime::step(float dt) {
   endOfFrame();
 }
 
+int Runtime::advance(float seconds) {
+  if (!(seconds >= 0)) seconds = 0;
+  stepAccumulator_ = std::min(stepAccumulator_ + double(seconds), kMaxCatchUpSeconds);
+  // Within a millionth of a step counts as whole, so 1/30 s is two steps exactly
+  // however the frame time was rounded.
+  constexpr double kStep = kSimulationStep;
+  int steps = 0;
+  while (stepAccumulator_ + kStep * 1e-6 >= kStep) {
+    stepAccumulator_ = std::max(0.0, stepAccumulator_ - kStep);
+    step(kSimulationStep);
+    ++steps;
+  }
+  return steps;
+}
+
 void Runtime::endOfFrame() {
   resumeRoutines(true);
   forEachSystem([&](System& s) { s.endFrame(); });

@@ -146,6 +146,19 @@ class Runtime {
   // ---- frame loop
   // Advances one frame by `dt` seconds of real time.
   void step(float dt);
+  // The game's simulation runs on this fixed step, whatever the display rate, so a
+  // run plays out the same at 30, 60 or 240 frames per second and across a hitch.
+  static constexpr float kSimulationStep = 1.0f / 60.0f;
+  // A stall longer than this many steps (2 s) is not caught up (the rest is dropped),
+  // so a debugger pause does not turn into minutes of catch-up.
+  static constexpr int kMaxCatchUpSteps = 120;
+  static constexpr double kMaxCatchUpSeconds = kMaxCatchUpSteps * double(kSimulationStep);
+  // Adds `seconds` of real time and runs as many whole steps of kSimulationStep as fit
+  // (several in a long frame, none in a short one); the remainder waits for the next
+  // call. Input injected between calls reaches the next step. Returns the steps run.
+  int advance(float seconds);
+  // Real time waiting for the next step, as a fraction of a step (0..1), for drawing.
+  float stepRemainder() const { return float(stepAccumulator_ / kSimulationStep); }
   // Called with the frame count after each frame; the driver and the demo hook in here.
   Event<int64_t> onFrameEnd;
 
@@ -313,6 +326,7 @@ class Runtime {
   std::optional<PendingLoad> pendingLoad_;
   int64_t scenesLoaded_ = 0;
   float fixedAccumulator_ = 0;
+  double stepAccumulator_ = 0;
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
 };

@@ -83,7 +83,8 @@ std::string FieldCodec<Feedback>::read(const Json& j, Feedback& f, FieldContext&
   const std::string kind = enumName(f.kind);
   for (auto& [key, value] : j.items()) {
     const auto allowed = membersOf(f.kind);
-    if (std::find_if(allowed.begin(), allowed.end(), [&](const char* m) { return key == m; }) == allowed.end())
+    const std::string& name = key;  // named, since clang before 16 cannot capture a binding
+    if (std::find_if(allowed.begin(), allowed.end(), [&](const char* m) { return name == m; }) == allowed.end())
       return "a " + kind + " feedback has no member \"" + key + "\"";
   }
   // A null target is accepted (it is what a destroyed one writes) and reported when

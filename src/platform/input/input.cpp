@@ -96,6 +96,13 @@ void Input::beginFrame() {
     }
 }
 
+void Input::replaceFrameInput(FrameInput in) {
+  pointerPressed_ = in.pointerPressed;
+  pointerPosition_ = in.pointerPosition;
+  fingers_ = std::move(in.fingers);
+  keysDown_ = std::move(in.keysDown);
+}
+
 void Input::pressKey(std::string name) {
   if (!keyDown(name)) keysDown_.push_back(std::move(name));
 }

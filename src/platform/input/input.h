@@ -51,6 +51,17 @@ class Input : public System {
   bool keyDown(std::string_view name) const;
   const std::vector<std::string>& keysDown() const { return keysDown_; }
 
+  // ---- the whole of this frame's input, for recording a play and replaying it
+  struct FrameInput {
+    bool pointerPressed = false;
+    Vec2 pointerPosition{0, 0};
+    std::vector<Finger> fingers;
+    std::vector<std::string> keysDown;
+  };
+  FrameInput frameInput() const { return {pointerPressed_, pointerPosition_, fingers_, keysDown_}; }
+  // Replaces what the next frame reads (a replay; nothing else feeds input then).
+  void replaceFrameInput(FrameInput in);
+
   // ---- injection, for the front end and the driver; takes effect in the next frame
   void pressPointer(Vec2 position);
   // One finger (id 0) that moves dx this frame.
