@@ -66,6 +66,18 @@ run Keyboard <<JSON
 {"do":"quit"}
 JSON
 
+# The shop open on its dances: each button shows a small human holding its dance.
+run Game <<JSON
+{"do":"frames","n":5}
+{"do":"invoke","path":"Canvas/Screen/Title/ShopButton","component":"BUTTON_ShowShop","method":"Action"}
+{"do":"invoke","path":"Canvas","component":"UIController","method":"ShowCashOverlay"}
+{"do":"frames","n":3}
+{"do":"invoke","path":"Canvas/Screen/Shop/Tab_ANIMATION","component":"ShopTab","method":"OnTabClicked"}
+{"do":"frames","n":30}
+{"do":"screenshot","file":"$DOCS/shop.png"}
+{"do":"quit"}
+JSON
+
 # The treasure room: the keys full, the room opened by its developer key (P), a money
 # chest opened: its coins popped in over it, the best reward spinning on its stand.
 run Game <<JSON

@@ -439,7 +439,7 @@ def main():
         ] + ui["objects"],
     }
     wire(scene)
-    shop_content.add(scene)
+    shop_content.add(scene, lambda path: human(path, "A", "Boy", "Kids")[:2])
     treasure_content.add(scene, random.Random(20261224))
     text = collapse(json.dumps(scene, indent=1)) + "\n"
     (ROOT / "assets/scenes/game.json").write_text(text)

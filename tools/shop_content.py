@@ -26,6 +26,9 @@ HAT_ITEMS = [("NoHat", None, False), ("Cap", "Cap", False), ("TopHat", "TopHat",
 COLOR_ITEMS = [("White", "#f4f4f4"), ("Red", "#e2574c"), ("Blue", "#3d7be0"), ("Green", "#2fbf71"),
                ("Yellow", "#ffd23f"), ("Purple", "#9b5de5"), ("Black", "#26262e"), ("Orange", "#ff8c42")]
 DANCE_ITEMS = ["Cheer", "Spin", "Jump", "Wave"]
+# The point of a pass each dance button holds its figure at: the cheer at the top of
+# a jump, the spin a quarter round, the leap at its height, the wave mid-sway.
+DANCE_HOLD = {"Cheer": 0.1667, "Spin": 0.125, "Jump": 0.25, "Wave": 0.25}
 PRICES = [100, 150, 200, 300, 400, 500, 750, 1000]
 
 SCREEN = "Canvas/Screen/Shop"
@@ -103,7 +106,16 @@ def item_button(page, index, name, kind, extra, children=()):
                 children=[label("Text", "?", 90)])])
 
 
-def pages():
+def dancer(path, name, figure):
+    """A small human in the button holding a telling pose of its dance, drawn in the
+    button's rectangle like a hat's preview; turned to face the view."""
+    children, pose = figure(f"{path}/Figure")
+    pose.update(dance=name, holdAt=DANCE_HOLD[name])
+    return obj("Dancer", layer=5, scale=[0.6] * 3, children=[
+        obj("Figure", position=[0, -0.12, 0], rotation=[0, 180, 0], components=[pose], children=children)])
+
+
+def pages(figure):
     hats, colours, dances = [], [], []
     for i, (name, template, mystery) in enumerate(HAT_ITEMS):
         path = f"{SCREEN}/List/Hats/{name}"
@@ -121,8 +133,10 @@ def pages():
             _color=colour, _isUnlockByDefault=i == 0, _shopPreviewImage={"ref": f"{path}/Swatch", "component": "Image"}),
             children=[obj("Swatch", components=[rect((0.2, 0.35), (0.8, 0.9)), comp("Image", raycastTarget=False)])]))
     for i, name in enumerate(DANCE_ITEMS):
+        path = f"{SCREEN}/List/Dances/{name}"
         dances.append(item_button("Dances", i, name, "ShopItem_Animation",
-                                  dict(_animationName=name, _isUnlockByDefault=i == 0)))
+                                  dict(_animationName=name, _isUnlockByDefault=i == 0),
+                                  children=[dancer(f"{path}/Dancer", name, figure)]))
 
     def page(name, category, items):
         return obj(name, components=[rect((0, 0), (1, 1)), comp("ItemCategory", _itemCategory=category, _items=[
@@ -139,7 +153,7 @@ def tab(category, caption, x):
         comp("ShopTab", _tabCategory=category)], children=[label("Caption", caption, 44, color="#26262e")])
 
 
-def screen():
+def screen(figure):
     # Active at load, so every item and page starts with the scene; the shop hides it.
     # The band between the list and the unlock button stays clear: the runner stands
     # there and wears what is picked.
@@ -161,7 +175,7 @@ def screen():
                     comp("BUTTON_CloseShop")], children=[label("X", "X", 64)]),
                 tab("HAT", "Hats", -320), tab("COLOR", "Colours", 0), tab("ANIMATION", "Dances", 320),
                 obj("List", components=[rect((0.05, 0.5), (0.95, 0.8)), comp("ScrollRect", vertical=False)],
-                    children=pages()),
+                    children=pages(figure)),
                 obj("Unlock", components=[
                     rect((0.5, 0.07), (0.5, 0.07), (640, 150)), comp("Image", color="#2fbf71"),
                     comp("Button", onClick=[{"target": f"{SCREEN}/Unlock", "component": "BUTTON_TryUnlockRandom",
@@ -192,8 +206,9 @@ def controllers():
     ]
 
 
-def add(scene):
-    """Puts the shop into a scene built by make_game_scene."""
+def add(scene, figure):
+    """Puts the shop into a scene built by make_game_scene; `figure(path)` builds a
+    human's children and its HumanPose for the dance buttons."""
     objects = {o["name"]: o for o in scene["objects"]}
     scene["templates"].update(templates())
     objects["Materials"]["children"] += materials()
@@ -209,4 +224,4 @@ def add(scene):
             panel.setdefault("children", []).append(shop_button())
     # Over the other panels, under the coin overlay.
     coins = next(i for i, p in enumerate(screen_root["children"]) if p["name"] == "Coins")
-    screen_root["children"].insert(coins, screen())
+    screen_root["children"].insert(coins, screen(figure))

@@ -3,12 +3,15 @@
 // changes mid-run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "game/game_scene.h"
 #include "platform/fx/human_pose.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/ui/rect_transform.h"
+#include "shop/shop_controls.h"
 #include "shop/shop_item.h"
 
 namespace lifespan {
@@ -50,6 +53,56 @@ TEST_F(CosmeticsTest, TheSelectionIsWornWholeAndKeptWhenTheModelChanges) {
   }
   EXPECT_EQ(model->transform().find("Body/HatPoint")->childCount(), 1) << "the crown stays on";
   EXPECT_EQ(model->getComponent<HumanPose>()->dance, "Spin");
+}
+
+// Each dance button shows a small human, on the layer the renderer draws inside the
+// button's rectangle, holding a pose of that button's dance; no two look alike, and
+// the pose stays put from frame to frame.
+TEST_F(CosmeticsTest, EachDanceButtonShowsAHumanHoldingItsOwnDance) {
+  frames(2);
+  rt.find("Canvas/Screen/Title/ShopButton")->getComponent<BUTTON_ShowShop>()->Action();
+  frames(2);
+  rt.find("Canvas/Screen/Shop/Tab_ANIMATION")->getComponent<ShopTab>()->OnTabClicked();
+  frames(2);
+  using Pose = std::array<Vec3, 4>;  // both hands, a foot and the body, in the figure's frame
+  auto poseOf = [](Transform& figure) {
+    Pose p;
+    const char* parts[] = {"Body/LeftArm/End", "Body/RightArm/End", "Body/LeftLeg/End", "Body"};
+    for (size_t i = 0; i < p.size(); ++i)
+      p[i] = figure.inverseTransformPoint(figure.find(parts[i])->position());
+    return p;
+  };
+  auto apart = [](const Pose& a, const Pose& b) {
+    float d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d = std::max(d, glm::length(a[i] - b[i]));
+    return d;
+  };
+  std::vector<std::pair<std::string, Pose>> poses;
+  for (const char* name : {"Cheer", "Spin", "Jump", "Wave"}) {
+    SCOPED_TRACE(name);
+    GameObject* button = rt.find(std::string("Canvas/Screen/Shop/List/Dances/") + name);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(button->getComponent<ShopItem_Animation>()->AnimationName(), name);
+    Transform* dancer = button->transform().find("Dancer");
+    ASSERT_NE(dancer, nullptr) << "the button shows its dance";
+    EXPECT_EQ(dancer->gameObject().layer(), 5) << "drawn in the button's rectangle";
+    EXPECT_EQ(dancer->gameObject().getComponent<RectTransform>(), nullptr);
+    EXPECT_TRUE(dancer->gameObject().activeInHierarchy());
+    Transform* figure = dancer->find("Figure");
+    ASSERT_NE(figure, nullptr);
+    auto* pose = figure->gameObject().getComponent<HumanPose>();
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(pose->dance, name);
+    poses.emplace_back(name, poseOf(*figure));
+  }
+  frames(30);
+  for (auto& [name, held] : poses) {
+    Transform& figure = rt.find("Canvas/Screen/Shop/List/Dances/" + name + "/Dancer/Figure")->transform();
+    EXPECT_LT(apart(held, poseOf(figure)), 1e-4f) << name << " holds its pose";
+  }
+  for (size_t i = 0; i < poses.size(); ++i)
+    for (size_t j = i + 1; j < poses.size(); ++j)
+      EXPECT_GT(apart(poses[i].second, poses[j].second), 0.1f) << poses[i].first << " looks like " << poses[j].first;
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ void HumanPose::awake() {
 void HumanPose::PreviewDance() { previewLeft_ = kPreviewSeconds; }
 
 void HumanPose::lateUpdate() {
+  if (holdAt >= 0) {
+    if (!held_) Apply(int(AnimatorState::Win), holdAt);
+    held_ = true;
+    return;
+  }
   float dt = runtime().time().deltaTime;
   time_ += dt;
   Animator* a = animator_.get();
@@ -130,6 +135,7 @@ void HumanPose::bind(ClassBuilder<HumanPose>& b) {
       .field("lean", &HumanPose::lean)
       .field("hover", &HumanPose::hover)
       .field("dance", &HumanPose::dance)
+      .field("holdAt", &HumanPose::holdAt)
       .op("PreviewDance", &HumanPose::PreviewDance);
 }
 

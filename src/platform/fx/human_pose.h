@@ -29,6 +29,9 @@ class HumanPose : public Component {
   // The win celebration: "Cheer" (arms up, jumps), "Spin", "Jump" (tucked leaps) or
   // "Wave"; another name cheers.
   std::string dance = "Cheer";
+  // From 0 to 1: the figure holds its dance at that point of a pass, posed once (a
+  // picture of the dance, as the shop's buttons show it). Below 0 it moves.
+  float holdAt = -1;
 
   // Plays the dance for a few seconds while the figure stands idle (a shop preview).
   void PreviewDance();
@@ -48,6 +51,7 @@ class HumanPose : public Component {
   Vec3 bodyRest_{0, 0, 0};
   float time_ = 0;  // seconds since the pose began, for what loops by itself
   float previewLeft_ = 0;
+  bool held_ = false;
 };
 
 }  // namespace lifespan
