@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -18,6 +19,7 @@
 #include "app/desktop.h"
 #include "app/driver.h"
 #include "effects/replace_by_utility.h"
+#include "platform/core/decimal.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
@@ -77,8 +79,12 @@ int fail(const std::string& what) {
 template <class T>
 std::optional<T> parseNumber(const std::string& text) {
   T v{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!readDecimal(text, v)) return std::nullopt;
+  } else {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  }
   return v;
 }
 
