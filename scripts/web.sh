@@ -7,6 +7,8 @@
 #   scripts/web.sh            install, build, serve (PORT=8080 by default)
 #   scripts/web.sh build      install and build only
 #   scripts/web.sh test       install, build, and run the browser and determinism tests
+#                             (the determinism test needs the native build/lifespan)
+#   scripts/web.sh deps       only install and fetch what the build and test need
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -19,7 +21,7 @@ if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 
 need=(emscripten dpkg-dev python3 nlohmann-json3-dev libglm-dev libstb-dev libcli11-dev fonts-dejavu-core cmake tcl gcc make)
-[ "$MODE" = test ] && need+=(chromium nodejs npm)
+[ "$MODE" = test ] || [ "$MODE" = deps ] && need+=(chromium nodejs npm)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -87,6 +89,14 @@ if [ ! -f "$SQLITE_ONE/sqlite3.c" ]; then
   cp "$DEPS/sqlite-build/sqlite3.c" "$DEPS/sqlite-build/sqlite3.h" "$SQLITE_ONE/"
 fi
 
+# The browser is driven by npm's puppeteer-core, with the system's Chromium.
+NODE_DIR=$BUILD/node
+if { [ "$MODE" = test ] || [ "$MODE" = deps ]; } && [ ! -d "$NODE_DIR/node_modules/puppeteer-core" ]; then
+  mkdir -p "$NODE_DIR"
+  (cd "$NODE_DIR" && npm init -y >/dev/null && npm install --no-audit --no-fund --silent puppeteer-core@22)
+fi
+[ "$MODE" = deps ] && exit 0
+
 # Debian's emscripten keeps its cache under /usr/share; a writable copy of the
 # configuration points it into the build folder.
 export EM_CACHE=$BUILD/em-cache
@@ -115,12 +125,6 @@ echo "web: built $SITE (lifespan.wasm $wasm_kb KiB, $gz_kb KiB gzip-compressed)"
 case "$MODE" in
   build) ;;
   test)
-    # The browser is driven by npm's puppeteer-core, with the system's Chromium.
-    NODE_DIR=$BUILD/node
-    if [ ! -d "$NODE_DIR/node_modules/puppeteer-core" ]; then
-      mkdir -p "$NODE_DIR"
-      (cd "$NODE_DIR" && npm init -y >/dev/null && npm install --no-audit --no-fund --silent puppeteer-core@22)
-    fi
     NODE_PATH=$NODE_DIR/node_modules node "$ROOT/tests/web/browser_test.js" "$SITE" "$BUILD/test-pictures"
     "$ROOT/tests/web/determinism_test.sh" "$BUILD/cmake/lifespan_node.js"
     ;;
@@ -129,5 +133,5 @@ case "$MODE" in
     echo "web: serving the game at http://127.0.0.1:$PORT/ (Ctrl-C stops)"
     exec python3 -m http.server "$PORT" --bind 127.0.0.1 --directory "$SITE"
     ;;
-  *) echo "usage: scripts/web.sh [serve|build|test]" >&2; exit 2 ;;
+  *) echo "usage: scripts/web.sh [serve|build|test|deps]" >&2; exit 2 ;;
 esac

@@ -39,10 +39,10 @@ constexpr const char* kCanvas = "#canvas";
 constexpr int kMouseFinger = 1;
 constexpr float kMaxFrameTime = 0.1f;  // a page in the background is not a leap
 
+EM_JS(void, web_page_message, (const char* text, int fatal), { Module.lifespanMessage(UTF8ToString(text), fatal); });
+
 // Shown over the canvas by the page's script; a fatal one replaces the game.
-void pageMessage(const std::string& text, bool fatal) {
-  EM_ASM({ Module.lifespanMessage(UTF8ToString($0), $1); }, text.c_str(), fatal ? 1 : 0);
-}
+void pageMessage(const std::string& text, bool fatal) { web_page_message(text.c_str(), fatal ? 1 : 0); }
 
 class WebGame {
  public:
@@ -280,34 +280,36 @@ EMSCRIPTEN_KEEPALIVE const char* lifespan_web_command(const char* line) {
 
 }  // extern "C"
 
-int main() {
-  // The data folder is mounted on IndexedDB and its saves read in before the game
-  // starts; without IndexedDB the game plays on, saving to memory only.
-  EM_ASM({
-    var dir = UTF8ToString($0);
-    FS.mkdir(dir);
-    var start = function(persistent) {
-      Module.lifespanPersistent = persistent;
-      Module.ccall('lifespan_web_start', null, ['number'], [persistent ? 1 : 0]);
-    };
-    var idb = null;
-    try { idb = window.indexedDB; } catch (e) { idb = null; }
-    if (!idb) {
-      Module.lifespanMessage('This browser gives the page no IndexedDB, so your progress is not saved ' +
-                             'between visits.', false);
+// The data folder is mounted on IndexedDB and its saves read in before the game
+// starts; without IndexedDB the game plays on, saving to memory only.
+EM_JS(void, web_mount_saves_and_start, (const char* folder), {
+  var dir = UTF8ToString(folder);
+  FS.mkdir(dir);
+  var start = function(persistent) {
+    Module.lifespanPersistent = persistent;
+    Module.ccall('lifespan_web_start', null, ['number'], [persistent ? 1 : 0]);
+  };
+  var idb = null;
+  try { idb = window.indexedDB; } catch (e) { idb = null; }
+  if (!idb) {
+    Module.lifespanMessage('This browser gives the page no IndexedDB, so your progress is not saved ' +
+                           'between visits.', false);
+    start(false);
+    return;
+  }
+  FS.mount(IDBFS, {}, dir);
+  FS.syncfs(true, function(err) {
+    if (err) {
+      Module.lifespanMessage('Your saved progress could not be read (' + (err.name || err) + '); this visit ' +
+                             'is not saved.', false);
       start(false);
-      return;
+    } else {
+      start(true);
     }
-    FS.mount(IDBFS, {}, dir);
-    FS.syncfs(true, function(err) {
-      if (err) {
-        Module.lifespanMessage('Your saved progress could not be read (' + (err.name || err) + '); this visit ' +
-                               'is not saved.', false);
-        start(false);
-      } else {
-        start(true);
-      }
-    });
-  }, lifespan::kWebDataDir.c_str());
+  });
+});
+
+int main() {
+  web_mount_saves_and_start(lifespan::kWebDataDir.c_str());
   return 0;
 }
