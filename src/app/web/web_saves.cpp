@@ -68,15 +68,9 @@ class SyncedFiles final : public TextFiles {
 // One sync at a time and at most one queued behind it, which then covers every write
 // asked for meanwhile. Module.lifespanSaves holds the counts the browser test reads:
 // `asked` writes, of which `synced` are in IndexedDB.
-void requestWebSync() {
-  EM_ASM({
-    var s = Module.lifespanSaves || (Module.lifespanSaves = {asked: 0, synced: 0, running: false, again: false});
-    s.asked++;
-    if (!Module.lifespanPersistent) return;
-    if (s.running) {
-      s.again = true;
-      return;
-    }
+EM_JS(void, web_request_sync, (), {
+  if (!Module.lifespanSync) {
+    var s = Module.lifespanSaves = {asked: 0, synced: 0, running: false, again: false};
     var run = function() {
       s.running = true;
       s.again = false;
@@ -90,14 +84,22 @@ void requestWebSync() {
                                       : 'Your progress could not be saved (' + (err.name || err) + ').', false);
         } else {
           s.synced = covers;
-          if (Module.lifespanClearSaveMessage) Module.lifespanClearSaveMessage();
+          Module.lifespanClearSaveMessage();
         }
         if (s.again) run();
       });
     };
-    run();
-  });
-}
+    Module.lifespanSync = function() {
+      s.asked++;
+      if (!Module.lifespanPersistent) return;
+      if (s.running) s.again = true;
+      else run();
+    };
+  }
+  Module.lifespanSync();
+});
+
+void requestWebSync() { web_request_sync(); }
 
 std::unique_ptr<KeyValueStore> syncedStore(std::unique_ptr<KeyValueStore> inner) {
   return std::make_unique<SyncedStore>(std::move(inner));
