@@ -15,7 +15,9 @@ compare() {  # name, then the arguments both programs get
   local name=$1; shift
   mkdir -p "$tmp/native-$name" "$tmp/web-$name"
   "$native" --headless "$@" --data-dir "$tmp/native-$name" <"$tmp/input" >"$tmp/native-$name.out" 2>/dev/null
-  node "$web" --headless "$@" --data-dir "/tmp/web-$name" <"$tmp/input" >"$tmp/web-$name.out" 2>/dev/null
+  # The program finds its packed scenes beside it, relative to the working directory.
+  (cd "$(dirname "$web")" && node "$(basename "$web")" --headless "$@" --data-dir "/tmp/web-$name" \
+    <"$tmp/input" >"$tmp/web-$name.out" 2>/dev/null)
   if [ -s "$tmp/native-$name.out" ] && cmp -s "$tmp/native-$name.out" "$tmp/web-$name.out"; then
     echo "ok   $name: $(wc -l <"$tmp/native-$name.out") lines alike"
     passed=$((passed + 1))
