@@ -49,3 +49,6 @@ add_library(SQLite::SQLite3 ALIAS web_sqlite)
 # Parsers of outside input catch what a library throws; the browser build keeps that.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# Its standard library has coroutines only under std::experimental (see
+# platform/core/coroutine_compat.h), which this compiler calls deprecated.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
