@@ -21,7 +21,12 @@ if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 
 need=(emscripten dpkg-dev python3 nlohmann-json3-dev libglm-dev libstb-dev libcli11-dev fonts-dejavu-core cmake tcl gcc make)
-[ "$MODE" = test ] || [ "$MODE" = deps ] && need+=(chromium nodejs npm)
+if [ "$MODE" = test ] || [ "$MODE" = deps ]; then
+  need+=(chromium)
+  # A node and npm already on PATH (from any package) do.
+  command -v node >/dev/null || need+=(nodejs)
+  command -v npm >/dev/null || need+=(npm)
+fi
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
