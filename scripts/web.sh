@@ -131,7 +131,7 @@ case "$MODE" in
   build) ;;
   test)
     NODE_PATH=$NODE_DIR/node_modules node "$ROOT/tests/web/browser_test.js" "$SITE" "$BUILD/test-pictures"
-    "$ROOT/tests/web/determinism_test.sh" "$BUILD/cmake/lifespan_node.js"
+    "$ROOT/tests/web/determinism_test.sh" "$BUILD/cmake/lifespan_node.js" "$ROOT/build/lifespan"
     ;;
   serve)
     PORT=${PORT:-8080}
