@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <stdlib.h>
@@ -22,6 +23,7 @@
 #include "app/recording.h"
 #include "app/stale_temp_files.h"
 #include "effects/replace_by_utility.h"
+#include "platform/core/decimal.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/memory_store.h"
@@ -86,8 +88,12 @@ int fail(const std::string& what) {
 template <class T>
 std::optional<T> parseNumber(const std::string& text) {
   T v{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if constexpr (std::is_floating_point_v<T>) {
+    if (!readDecimal(text, v)) return std::nullopt;
+  } else {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  }
   return v;
 }
 

@@ -1,4 +1,6 @@
 #include "platform/core/json_guard.h"
+
+#include "platform/core/decimal.h"
 #include "platform/core/registry.h"
 
 #include <cfloat>
@@ -84,12 +86,7 @@ void tidyFloats(nlohmann::json& j) {
   if (j.is_number_float()) {
     double d = j.get<double>();
     if (!(std::fabs(d) <= FLT_MAX) || double(float(d)) != d) return;
-    float f = float(d);
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    double shortest = d;
-    std::from_chars(buf, r.ptr, shortest);
-    j = shortest;
+    j = shortestDecimal(float(d));
   } else if (j.is_structured()) {
     for (auto& e : j) tidyFloats(e);
   }

@@ -10,7 +10,8 @@ namespace {
 // Names may come from outside; control bytes are shown escaped so the log stays readable.
 std::string printable(std::string_view name) {
   std::string out;
-  for (unsigned char c : name) {
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7f) {
       char buf[5];
       std::snprintf(buf, sizeof buf, "\\x%02x", c);

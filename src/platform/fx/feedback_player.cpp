@@ -81,7 +81,8 @@ std::string FieldCodec<Feedback>::read(const Json& j, Feedback& f, FieldContext&
   if (std::string err = FieldCodec<FeedbackKind>::read(*k, f.kind, ctx); !err.empty()) return "\"kind\": " + err;
   if (!enumFromName<FeedbackKind>(enumName(f.kind))) return "\"kind\": unknown kind " + enumName(f.kind);
   const std::string kind = enumName(f.kind);
-  for (auto& [key, value] : j.items()) {
+  for (auto& item : j.items()) {
+    const std::string& key = item.key();
     const auto allowed = membersOf(f.kind);
     const std::string& name = key;  // named, since clang before 16 cannot capture a binding
     if (std::find_if(allowed.begin(), allowed.end(), [&](const char* m) { return name == m; }) == allowed.end())

@@ -880,15 +880,15 @@ struct PhysicsWorld::Impl {
 
     // Returns the fraction beyond which hits no longer matter.
     float add(const btCollisionObject* o, const LocalShapeInfo* info, float fraction, Vec3 point, Vec3 normal,
-              float current) {
+              float sofar) {
       // A query that starts inside a shape does not report it.
-      if (!(fraction > 0)) return current;
+      if (!(fraction > 0)) return sofar;
       Entry* e = world.entryFor(o, info ? info->m_triangleIndex : -1);
-      if (!e || !world.accepts(*e, layerMask, triggers) || out.empty()) return current;
+      if (!e || !world.accepts(*e, layerMask, triggers) || out.empty()) return sofar;
       float distance = fraction * length;
       int at = count;
       while (at > 0 && out[size_t(at - 1)].distance > distance) --at;
-      if (at >= int(out.size())) return current;
+      if (at >= int(out.size())) return sofar;
       int last = std::min(count, int(out.size()) - 1);
       for (int k = last; k > at; --k) out[size_t(k)] = out[size_t(k - 1)];
       RaycastHit& h = out[size_t(at)];

@@ -1,4 +1,4 @@
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <chrono>
 #include <vector>
@@ -21,8 +21,8 @@ class GlRenderer final : public GameRenderer {
   explicit GlRenderer(bool gles) : target_(gles ? GlslTarget::Es300 : GlslTarget::Desktop330) {}
 
   bool init(std::string& error) override {
-    int version = epoxy_gl_version();
-    bool es = !epoxy_is_desktop_gl();
+    int version = glContextVersion();
+    bool es = glContextIsEs();
     if ((es && version < 30) || (!es && version < 33)) {
       error = std::string("OpenGL ") + (es ? "ES 3.0" : "3.3") + " is needed, the context offers " +
               std::to_string(version / 10) + "." + std::to_string(version % 10);

@@ -560,7 +560,7 @@ void SceneRenderer::draw(int width, int height) {
   glViewport(0, 0, width, height);
   Vec3 clear = clearColor_;
   if (haveCamera_ && !haveSky_ && cameraClear_ == CameraClearFlags::SolidColor) clear = cameraBackground_;
-  if (!fog_.x && !haveSky_) clear = haveCamera_ ? cameraBackground_ : Vec3(0.1f);
+  if (fog_.x == 0 && !haveSky_) clear = haveCamera_ ? cameraBackground_ : Vec3(0.1f);
   glClearColor(clear.x, clear.y, clear.z, 1);
   glDepthMask(GL_TRUE);
   // The sky paints every pixel the meshes leave, so the colour needs no clearing then.

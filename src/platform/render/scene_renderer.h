@@ -3,7 +3,7 @@
 // the gradient sky, one directional light with ambient light, fog, and particles as
 // camera-facing quads. Draw lists are kept between frames so a steady scene allocates
 // nothing.
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <cstdint>
 #include <unordered_map>

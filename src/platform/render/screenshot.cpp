@@ -1,6 +1,6 @@
 #include "platform/render/screenshot.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <stb_image_write.h>
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // GLSL sources written once in the subset shared by OpenGL 3.3 core and OpenGL ES 3.0;
 // only the first lines differ, and compileProgram writes them for the target.
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // Draws the screens over the scene: every enabled canvas in sorting order, laid out by
 // its scaler and rect transforms, with images (colour, fill), text labels in DejaVu
 // Sans, buttons tinted by their state and fade groups' opacity.
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <string>
 #include <unordered_map>
