@@ -4,7 +4,11 @@
 
 namespace lifespan {
 
-HttpClient::~HttpClient() = default;
+// Nothing runs here: no worker, no transfer handle.
+HttpClient::~HttpClient() {
+  stop_ = true;
+  multi_ = nullptr;
+}
 
 std::shared_ptr<HttpRequest> HttpClient::get(HttpGet get) {
   auto request = std::make_shared<HttpRequest>();
