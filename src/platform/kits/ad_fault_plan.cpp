@@ -1,41 +1,14 @@
 #include "platform/kits/ad_fault_plan.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "platform/core/json_guard.h"
 #include "platform/core/log.h"
+#include "platform/kits/fault_plan_input.h"
 
 namespace lifespan {
 
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr int kMaxCount = 1000000;
-constexpr float kMaxSeconds = 3600;
-
-std::string readCount(const Json& v, const std::string& name, int& out) {
-  if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > kMaxCount)
-    return "'" + name + "' must be a whole number from 0 to " + std::to_string(kMaxCount);
-  out = int(v.get<int64_t>());
-  return {};
-}
-
-std::string readSeconds(const Json& v, const std::string& name, float& out) {
-  if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 || v.get<double>() > kMaxSeconds)
-    return "'" + name + "' must be seconds from 0 to " + std::to_string(int(kMaxSeconds));
-  out = float(v.get<double>());
-  return {};
-}
-
-std::string readBool(const Json& v, const std::string& name, bool& out) {
-  if (!v.is_boolean()) return "'" + name + "' must be true or false";
-  out = v.get<bool>();
-  return {};
-}
 
 const char* consentName(ConsentDialogState s) {
   switch (s) {
@@ -65,21 +38,21 @@ std::optional<AdFaultPlan> parseAdFaultPlan(const Json& j, std::string& error) {
                         : kind == "banner"     ? &p.bannerLoadFailures
                                                : nullptr;
           if (!target) err = "'loadFailures' has no kind '" + kind + "' (interstitial, rewarded, banner)";
-          else err = readCount(n, "loadFailures." + kind, *target);
+          else err = readFaultCount(n, "loadFailures." + kind, *target);
           if (!err.empty()) break;
         }
       }
-    } else if (key == "noFill") err = readBool(v, key, p.noFill);
-    else if (key == "displayFailures") err = readCount(v, key, p.displayFailures);
-    else if (key == "closeBeforeReward") err = readCount(v, key, p.closeBeforeReward);
-    else if (key == "duplicateReward") err = readCount(v, key, p.duplicateReward);
-    else if (key == "rewardAfterHidden") err = readCount(v, key, p.rewardAfterHidden);
-    else if (key == "lateFrames") err = readCount(v, key, p.lateFrames);
-    else if (key == "afterReload") err = readBool(v, key, p.afterReload);
-    else if (key == "offThread") err = readBool(v, key, p.offThread);
-    else if (key == "loadSeconds") err = readSeconds(v, key, p.loadSeconds);
-    else if (key == "interstitialCloseSeconds") err = readSeconds(v, key, p.interstitialCloseSeconds);
-    else if (key == "rewardedSeconds") err = readSeconds(v, key, p.rewardedSeconds);
+    } else if (key == "noFill") err = readFaultBool(v, key, p.noFill);
+    else if (key == "displayFailures") err = readFaultCount(v, key, p.displayFailures);
+    else if (key == "closeBeforeReward") err = readFaultCount(v, key, p.closeBeforeReward);
+    else if (key == "duplicateReward") err = readFaultCount(v, key, p.duplicateReward);
+    else if (key == "rewardAfterHidden") err = readFaultCount(v, key, p.rewardAfterHidden);
+    else if (key == "lateFrames") err = readFaultCount(v, key, p.lateFrames);
+    else if (key == "afterReload") err = readFaultBool(v, key, p.afterReload);
+    else if (key == "offThread") err = readFaultBool(v, key, p.offThread);
+    else if (key == "loadSeconds") err = readFaultSeconds(v, key, p.loadSeconds);
+    else if (key == "interstitialCloseSeconds") err = readFaultSeconds(v, key, p.interstitialCloseSeconds);
+    else if (key == "rewardedSeconds") err = readFaultSeconds(v, key, p.rewardedSeconds);
     else if (key == "consentDialog") {
       std::string s = v.is_string() ? v.get<std::string>() : "";
       if (s == "applies") p.consentDialog = ConsentDialogState::Applies;
@@ -126,28 +99,19 @@ Json adFaultPlanJson(const AdFaultPlan& p) {
 }
 
 std::optional<AdFaultPlan> adFaultPlanFromFile(const std::filesystem::path& file, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "ad fault plan: cannot read " + file.string();
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
+  auto j = readFaultPlanFile(file, "ad fault plan", error);
+  if (!j) return std::nullopt;
   std::string err;
-  auto plan = parseAdFaultPlanText(text.str(), err);
+  auto plan = parseAdFaultPlan(*j, err);
   if (!plan) error = file.string() + ": " + err;
   return plan;
 }
 
 std::optional<AdFaultPlan> adFaultPlanFromEnvironment() {
-  const char* v = std::getenv("LIFESPAN_AD_FAULTS");
-  if (!v || !*v) return std::nullopt;
-  std::string_view text(v);
+  auto source = faultPlanFromEnvironment("LIFESPAN_AD_FAULTS");
+  if (!source) return std::nullopt;
   std::string err;
-  std::optional<AdFaultPlan> plan =
-      text.find_first_not_of(" \t\n") != std::string_view::npos && text[text.find_first_not_of(" \t\n")] == '{'
-          ? parseAdFaultPlanText(text, err)
-          : adFaultPlanFromFile(std::string(text), err);
+  auto plan = source->isFile ? adFaultPlanFromFile(source->text, err) : parseAdFaultPlanText(source->text, err);
   if (!plan) Log::error("LIFESPAN_AD_FAULTS: " + err + "; the ad kit runs without faults");
   return plan;
 }
