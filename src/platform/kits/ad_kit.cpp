@@ -31,11 +31,9 @@ void AdKit::deliverQueued() {
   delivering_.clear();
 }
 
-AdService::AdService(Runtime& rt) : kit_(std::make_shared<NullAdKit>()) {
+AdService::AdService(Runtime& rt) : KitService(rt) {
   sceneLoaded_ = rt.onSceneLoaded.subscribe([this] { kit_->sceneLoaded(); });
 }
-
-void AdService::setKit(std::shared_ptr<AdKit> kit) { kit_ = kit ? std::move(kit) : std::make_shared<NullAdKit>(); }
 
 void AdService::beginFrame() {
   // Keeps the kit alive through its own frame even if a handler replaces it.

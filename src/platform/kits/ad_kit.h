@@ -21,6 +21,7 @@
 #include "platform/core/event.h"
 #include "platform/core/math.h"
 #include "platform/core/runtime.h"
+#include "platform/kits/kit_service.h"
 
 namespace lifespan {
 
@@ -146,25 +147,15 @@ class NullAdKit final : public AdKit {
 };
 
 // Holds the runtime's ad kit and gives it the frame loop.
-class AdService : public System {
+class AdService final : public KitService<AdKit, NullAdKit> {
  public:
   static constexpr int kOrder = 20;  // after the presses of the frame, before any update
   explicit AdService(Runtime& rt);
 
-  AdKit& kit() { return *kit_; }
-  // Null installs the NullAdKit.
-  void setKit(std::shared_ptr<AdKit> kit);
-  template <class K, class... Args>
-  K& emplaceKit(Args&&... args) {
-    auto k = std::make_shared<K>(std::forward<Args>(args)...);
-    setKit(k);
-    return *k;
-  }
-
+  // The ad kit delivers what it queued (also from other threads) before its frame.
   void beginFrame() override;
 
  private:
-  std::shared_ptr<AdKit> kit_;
   Connection sceneLoaded_;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/runtime.h"
+#include "platform/kits/kit_service.h"
 
 namespace lifespan {
 
@@ -131,27 +132,10 @@ class NullPurchaseKit final : public PurchaseKit {
 };
 
 // Holds the runtime's purchase kit and gives it the frame loop.
-class PurchaseService : public System {
+class PurchaseService final : public KitService<PurchaseKit, NullPurchaseKit> {
  public:
   static constexpr int kOrder = 21;  // beside the ad kit, before any update
-  explicit PurchaseService(Runtime&) : kit_(std::make_shared<NullPurchaseKit>()) {}
-
-  PurchaseKit& kit() { return *kit_; }
-  // Null installs the NullPurchaseKit.
-  void setKit(std::shared_ptr<PurchaseKit> kit) { kit_ = kit ? std::move(kit) : std::make_shared<NullPurchaseKit>(); }
-  template <class K, class... Args>
-  K& emplaceKit(Args&&... args) {
-    auto k = std::make_shared<K>(std::forward<Args>(args)...);
-    setKit(k);
-    return *k;
-  }
-  void beginFrame() override {
-    std::shared_ptr<PurchaseKit> kit = kit_;  // alive through its frame even if replaced
-    kit->frame();
-  }
-
- private:
-  std::shared_ptr<PurchaseKit> kit_;
+  using KitService::KitService;
 };
 
 // The kit of the current runtime.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/runtime.h"
+#include "platform/kits/kit_service.h"
 
 namespace lifespan {
 
@@ -38,25 +39,10 @@ class NullSocialKit final : public SocialKit {
   std::function<void()> done_;
 };
 
-class SocialService : public System {
+class SocialService final : public KitService<SocialKit, NullSocialKit> {
  public:
   static constexpr int kOrder = 23;
-  explicit SocialService(Runtime&) : kit_(std::make_shared<NullSocialKit>()) {}
-  SocialKit& kit() { return *kit_; }
-  void setKit(std::shared_ptr<SocialKit> kit) { kit_ = kit ? std::move(kit) : std::make_shared<NullSocialKit>(); }
-  template <class K, class... Args>
-  K& emplaceKit(Args&&... args) {
-    auto k = std::make_shared<K>(std::forward<Args>(args)...);
-    setKit(k);
-    return *k;
-  }
-  void beginFrame() override {
-    std::shared_ptr<SocialKit> kit = kit_;
-    kit->frame();
-  }
-
- private:
-  std::shared_ptr<SocialKit> kit_;
+  using KitService::KitService;
 };
 
 SocialKit& socialKit();
