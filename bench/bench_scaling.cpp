@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_support.h"
 #include "game/game_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
@@ -24,23 +25,7 @@ namespace lifespan {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr float kDt = 1.0f / 60;
-
-class BenchDir {
- public:
-  BenchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lifespan-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using namespace bench;
 
 nlohmann::json padWall(int i) {
   // Beside the road on both sides, as scenery walls would be.
@@ -65,10 +50,7 @@ fs::path paddedGame(const fs::path& dir, int walls) {
 }
 
 void loadPadded(Runtime& rt, const BenchDir& dir, int walls) {
-  attachDataDir(rt, dir.path() / "data");
-  rt.setSceneList({{"Game", paddedGame(dir.path(), walls)}});
-  if (!rt.loadScene(0)) std::abort();  // nothing to measure without it
-  rt.flushPendingLoad();
+  loadGameScene(rt, dir.path() / "data", paddedGame(dir.path(), walls));
 }
 
 // A frame of a run in the padded level; the level restarts (untimed) when a run ends.
@@ -77,24 +59,7 @@ void BM_FrameOfARunWithStaticWalls(benchmark::State& state) {
   BenchDir dir;
   Runtime rt;
   loadPadded(rt, dir, int(state.range(0)));
-  auto start = [&] {
-    rt.step(kDt);
-    rt.system<Input>().pressPointer({540, 960});
-    rt.step(kDt);
-  };
-  start();
-  int frame = 0;
-  for (auto _ : state) {
-    rt.system<Input>().setDrag((frame++ / 30) % 2 ? 0.05f : -0.05f);
-    rt.step(kDt);
-    if (GameManager::Instance()->CurrentGameState != GameState::IN_GAME) {
-      state.PauseTiming();
-      (void)rt.reloadActiveScene();
-      rt.flushPendingLoad();
-      start();
-      state.ResumeTiming();
-    }
-  }
+  measureFramesOfARun(state, rt);
 }
 BENCHMARK(BM_FrameOfARunWithStaticWalls)->Arg(0)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
@@ -104,12 +69,7 @@ void BM_LevelReloadWithStaticWalls(benchmark::State& state) {
   BenchDir dir;
   Runtime rt;
   loadPadded(rt, dir, int(state.range(0)));
-  rt.step(kDt);
-  for (auto _ : state) {
-    (void)rt.reloadActiveScene();
-    rt.flushPendingLoad();
-    rt.step(kDt);
-  }
+  measureReloads(state, rt);
 }
 BENCHMARK(BM_LevelReloadWithStaticWalls)->Arg(0)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/store/sqlite_store.h"
@@ -32,21 +33,7 @@ namespace fs = std::filesystem;
 
 constexpr int kKeys = 100;  // about what a casual game keeps: progress, unlocks, settings
 
-class BenchDir {
- public:
-  BenchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "lifespan-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~BenchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using bench::BenchDir;
 
 // The preferences-file approach: every key in a map, and each save rewrites the whole
 // file atomically.
