@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/driver.h"
+#include "app/finger_ids.h"
 #include "app/save_notice.h"
 #include "platform/core/heap_count.h"
 #include "platform/core/log.h"
@@ -134,18 +135,6 @@ class FrontEnd {
     in.fingerDown(id, p, overUi(p));
   }
 
-  int touchId(SDL_FingerID f, bool create) {
-    for (auto& [sdl, id] : touches_)
-      if (sdl == f) return id;
-    if (!create) return -1;
-    int id = kMouseFinger + 1;
-    while (std::any_of(touches_.begin(), touches_.end(), [&](auto& t) { return t.second == id; })) ++id;
-    touches_.push_back({f, id});
-    return id;
-  }
-  void dropTouch(SDL_FingerID f) {
-    std::erase_if(touches_, [&](auto& t) { return t.first == f; });
-  }
 
   void handle(const SDL_Event& e) {
     Input& in = rt_.system<Input>();
@@ -170,13 +159,13 @@ class FrontEnd {
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
           in.fingerUp(kMouseFinger, fromPoints(e.button.x, e.button.y));
         break;
-      case SDL_FINGERDOWN: down(touchId(e.tfinger.fingerId, true), fromTouch(e.tfinger.x, e.tfinger.y)); break;
+      case SDL_FINGERDOWN: down(touches_.acquire(e.tfinger.fingerId), fromTouch(e.tfinger.x, e.tfinger.y)); break;
       case SDL_FINGERMOTION:
-        if (int id = touchId(e.tfinger.fingerId, false); id >= 0) in.fingerMove(id, fromTouch(e.tfinger.x, e.tfinger.y));
+        if (int id = touches_.find(e.tfinger.fingerId); id >= 0) in.fingerMove(id, fromTouch(e.tfinger.x, e.tfinger.y));
         break;
       case SDL_FINGERUP:
-        if (int id = touchId(e.tfinger.fingerId, false); id >= 0) in.fingerUp(id, fromTouch(e.tfinger.x, e.tfinger.y));
-        dropTouch(e.tfinger.fingerId);
+        if (int id = touches_.find(e.tfinger.fingerId); id >= 0) in.fingerUp(id, fromTouch(e.tfinger.x, e.tfinger.y));
+        touches_.release(e.tfinger.fingerId);
         break;
       case SDL_KEYDOWN: {
         if (e.key.repeat) break;
@@ -198,7 +187,7 @@ class FrontEnd {
   float pointScaleX_ = 1, pointScaleY_ = 1;
   DeveloperOverlay* overlay_ = nullptr;
   bool quit_ = false;
-  std::vector<std::pair<SDL_FingerID, int>> touches_;
+  FingerIds<SDL_FingerID> touches_{kMouseFinger + 1};
 };
 
 // Script lines read on a thread of their own, so a slow writer never stalls a frame.

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/driver.h"
+#include "app/finger_ids.h"
 #include "app/web/web_saves.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
@@ -132,17 +133,6 @@ class WebGame {
     in.fingerDown(id, p, ui && ui->isOverUi(p));
   }
 
-  // Browser touch identifiers are large and reused; the game's fingers are small ids
-  // after the mouse's.
-  int fingerFor(long touch, bool create) {
-    for (auto& [t, id] : touches_)
-      if (t == touch) return id;
-    if (!create) return -1;
-    int id = kMouseFinger + 1;
-    while (std::any_of(touches_.begin(), touches_.end(), [&](auto& t) { return t.second == id; })) ++id;
-    touches_.push_back({touch, id});
-    return id;
-  }
 
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
     auto& g = *static_cast<WebGame*>(self);
@@ -152,13 +142,13 @@ class WebGame {
       if (!t.isChanged) continue;
       const Vec2 p = g.fromCanvas(t.targetX, t.targetY);
       if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-        g.down(g.fingerFor(t.identifier, true), p);
-      } else if (int id = g.fingerFor(t.identifier, false); id >= 0) {
+        g.down(g.touches_.acquire(t.identifier), p);
+      } else if (int id = g.touches_.find(t.identifier); id >= 0) {
         if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
           in.fingerMove(id, p);
         } else {
           in.fingerUp(id, p);
-          std::erase_if(g.touches_, [&](auto& f) { return f.first == t.identifier; });
+          g.touches_.release(t.identifier);
         }
       }
     }
@@ -253,7 +243,7 @@ class WebGame {
   double lastTime_ = -1;
   int64_t frames_ = 0;
   bool mouseDown_ = false;
-  std::vector<std::pair<long, int>> touches_;
+  FingerIds<long> touches_{kMouseFinger + 1};
 };
 
 WebGame* game = nullptr;

@@ -71,8 +71,9 @@ class HttpClient : public System {
 
   std::mutex mutex_;
   std::vector<std::shared_ptr<HttpRequest>> incoming_;
-  bool stop_ = false;
-  void* multi_ = nullptr;
+  // Used by the libcurl client only; the web build's has neither.
+  [[maybe_unused]] bool stop_ = false;
+  [[maybe_unused]] void* multi_ = nullptr;
   std::thread worker_;
 };
 

@@ -4,11 +4,7 @@
 
 namespace lifespan {
 
-// Nothing runs here: no worker, no transfer handle.
-HttpClient::~HttpClient() {
-  stop_ = true;
-  multi_ = nullptr;
-}
+HttpClient::~HttpClient() = default;
 
 std::shared_ptr<HttpRequest> HttpClient::get(HttpGet get) {
   auto request = std::make_shared<HttpRequest>();
