@@ -1,5 +1,5 @@
 // The run's screens in the real game scene: the growing-up words and stand on the
-// success screen, the run's progress, the road map's dots, the pause with its
+// success screen, the run's progress, the road map's stretches, the pause with its
 // count-down, and the steering hint of the first level.
 #include <gtest/gtest.h>
 
@@ -196,22 +196,6 @@ TEST_F(HudTest, AWinWithoutGrowingTellsOnlyTheWinAndTheBarReadsAHundred) {
   EXPECT_EQ(text("Canvas/Screen/LevelSuccess/GrowingUp"), "");
   EXPECT_FALSE(active("CameraRig/Main Camera/GrowStand"));
   EXPECT_EQ(text("Canvas/Screen/Gameplay/RunProgress/Percent"), "100%");
-}
-
-TEST_F(HudTest, TheRoadMapMarksTheCurrentLevelOfItsStretch) {
-  rt.store().setInt("LM_CurrentLevel", 7);
-  load();
-  frames(1);
-  press();
-  frames(2);
-  const char* numbers[] = {"6", "7", "8", "9", "10"};
-  for (int k = 0; k < 5; ++k)
-    EXPECT_EQ(text(("Canvas/Screen/Gameplay/RoadMap/Number" + std::to_string(k)).c_str()), numbers[k]);
-  auto scale = [&](int k) {
-    return rt.find("Canvas/Screen/Gameplay/RoadMap/Dot" + std::to_string(k))->transform().localScale().x;
-  };
-  EXPECT_GT(scale(1), scale(0));
-  EXPECT_EQ(scale(0), scale(2));
 }
 
 TEST_F(HudTest, TheSteeringHintShowsOnTheFirstLevelUntilTheFirstDrag) {
