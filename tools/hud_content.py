@@ -7,6 +7,7 @@ from shop_content import comp, label, obj, rect
 SCREEN = "Canvas/Screen"
 GAMEPLAY = f"{SCREEN}/Gameplay"
 CAMERA = "CameraRig/Main Camera"
+TITLE = f"{SCREEN}/LevelSuccess/Title"
 INK, GOLD, GREEN = "#26262e", "#ffd23f", "#2fbf71"
 SKIN = "#f6d2b4"
 DOTS = 5
@@ -112,9 +113,14 @@ def steer_hint():
             label("Words", "Drag to steer", 64, (0, 0.78), (1, 0.98))])])
 
 
-def growing_up_labels():
-    return [label("GrowingUp", "", 76, (0, 0.7), (1, 0.77), color=GOLD),
-            label("GrowingUpDetail", "", 44, (0, 0.655), (1, 0.7))]
+def growing_up_words():
+    """Under the success title, so they move with it: the words, then the spot the
+    next age's model stands on."""
+    def line(name, size, y, colour):
+        return obj(name, position=[0, y, 0], components=[
+            rect((0.5, 0.5), (0.5, 0.5), (1000, size + 20)), comp("Text", text="", fontSize=size, color=colour)])
+    return [line("GrowingUp", 72, -120, GOLD), line("GrowingUpDetail", 42, -190, "#ffffff"),
+            obj("StandSpot", position=[0, -330, 0], components=[rect((0.5, 0.5), (0.5, 0.5), (240, 200))])]
 
 
 def camera_extras():
@@ -122,10 +128,10 @@ def camera_extras():
     confetti in three colours."""
     burst = dict(playOnAwake=False, looping=False, duration=0.1, startLifetime=2.2, startSpeed=3.2, startSize=0.06,
                  burstCount=60, gravityModifier=0.45, shapeRadius=0.9, maxParticles=90, endAlphaMultiplier=0)
-    return [obj("GrowStand", active=False, position=[0, 0.28, 3.2], children=[
-                obj("Base", position=[0, -0.02, 0], scale=[0.42, 0.04, 0.42],
+    return [obj("GrowStand", active=False, position=[0, 0, 3.2], children=[
+                obj("Base", position=[0, -0.02, 0], scale=[0.34, 0.03, 0.34],
                     components=[comp("MeshRenderer", mesh="Cylinder", material="Materials/Stand")]),
-                obj("Holder", rotation=[0, 180, 0], scale=[0.3, 0.3, 0.3],
+                obj("Holder", rotation=[0, 180, 0], scale=[0.22, 0.22, 0.22],
                     components=[comp("RotationScript", rotationSpeed=[0, 50, 0])])]),
             obj("WinConfetti", position=[0, 1.3, 3.4], children=[
                 obj(n, components=[comp("ParticleSystem", startColor=c, **burst)])
@@ -136,9 +142,11 @@ def controllers():
     return [comp("GamePause", pauseButton=f"{GAMEPLAY}/PauseButton", pausePanel=f"{SCREEN}/PausePanel",
                  countDown=f"{SCREEN}/CountDown", countDownText={"ref": f"{SCREEN}/CountDown/Count", "component": "Text"}),
             comp("GrowingUpScreen", modelSelector="Runner",
-                 headline={"ref": f"{SCREEN}/LevelSuccess/GrowingUp", "component": "Text"},
-                 detail={"ref": f"{SCREEN}/LevelSuccess/GrowingUpDetail", "component": "Text"},
+                 headline={"ref": f"{TITLE}/GrowingUp", "component": "Text"},
+                 detail={"ref": f"{TITLE}/GrowingUpDetail", "component": "Text"},
                  stand=f"{CAMERA}/GrowStand", standHolder=f"{CAMERA}/GrowStand/Holder",
+                 camera={"ref": CAMERA, "component": "Camera"},
+                 standSpot={"ref": f"{TITLE}/StandSpot", "component": "RectTransform"}, standDepth=3.2,
                  confetti=[{"ref": f"{CAMERA}/WinConfetti/{n}", "component": "ParticleSystem"}
                            for n in ("Pink", "Gold", "Blue", "Green")])]
 
@@ -166,7 +174,8 @@ def add(scene):
     gameplay["children"] += [road_map(), run_progress(), steer_hint(), pause_button()]
 
     success = panels["LevelSuccess"]
-    success["children"] += growing_up_labels()
+    title = next(c for c in success["children"] if c.get("name") == "Title")
+    title.setdefault("children", []).extend(growing_up_words())
     calls_on_enable(success).append({"target": "GameController", "component": "GrowingUpScreen", "method": "Celebrate"})
     # Over every screen and counter while they show.
     screen["children"] += [pause_panel(), count_down()]

@@ -1,6 +1,7 @@
 #include "game/growing_up.h"
 
 #include <array>
+#include <cmath>
 
 #include "game/game_controlleur.h"
 #include "game/model_selector.h"
@@ -8,6 +9,8 @@
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/fx/particle_system.h"
+#include "platform/graphics/mesh_renderer.h"
+#include "platform/ui/rect_transform.h"
 
 namespace lifespan {
 
@@ -55,7 +58,29 @@ void GrowingUpScreen::Celebrate() {
   if (Text* t = detail.get()) t->setText(w.detail);
   const bool grew = !w.headline.empty();
   if (GameObject* s = stand.get()) s->setActive(grew);
-  if (grew) showModel(w.shownAge);
+  if (grew) {
+    showModel(w.shownAge);
+    placeStand();
+  }
+}
+
+void GrowingUpScreen::lateUpdate() {
+  // The screens move (the banner, their entrance): the stand follows its spot.
+  if (GameObject* s = stand.get(); s && s->activeInHierarchy()) placeStand();
+}
+
+void GrowingUpScreen::placeStand() {
+  GameObject* s = stand.get();
+  const Camera* cam = camera.get();
+  const RectTransform* spot = standSpot.get();
+  const float w = float(Screen::width()), h = float(Screen::height());
+  if (!s || !cam || !spot || w < 1 || h < 1) return;
+  const Rect r = spot->screenRect();
+  // From pixels to the camera's own space at the stand's depth.
+  const float halfHeight = standDepth * std::tan(cam->fieldOfView * 0.5f * 3.14159265f / 180.0f);
+  const float x = ((r.x + r.width / 2) / w * 2 - 1) * halfHeight * (w / h);
+  const float y = (r.y / h * 2 - 1) * halfHeight;
+  s->transform().setLocalPosition({x, y, standDepth});
 }
 
 void GrowingUpScreen::showModel(Ages age) {
@@ -80,6 +105,9 @@ void GrowingUpScreen::bind(ClassBuilder<GrowingUpScreen>& b) {
       .field("detail", &GrowingUpScreen::detail)
       .field("stand", &GrowingUpScreen::stand)
       .field("standHolder", &GrowingUpScreen::standHolder)
+      .field("camera", &GrowingUpScreen::camera)
+      .field("standSpot", &GrowingUpScreen::standSpot)
+      .field("standDepth", &GrowingUpScreen::standDepth)
       .field("confetti", &GrowingUpScreen::confetti)
       .property("ageAtStart", &GrowingUpScreen::ageAtStart)
       .op("Celebrate", &GrowingUpScreen::Celebrate);

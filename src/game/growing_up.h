@@ -11,8 +11,10 @@
 
 namespace lifespan {
 
+class Camera;
 class ModelSelector;
 class ParticleSystem;
+class RectTransform;
 
 struct GrowingUpWords {
   std::string headline;  // empty: the human did not grow, the screen says only the win
@@ -31,6 +33,11 @@ class GrowingUpScreen : public Component {
   Ref<Text> detail;
   Ref<GameObject> stand;        // shown only when the human grew
   Ref<GameObject> standHolder;  // the next age's model is copied under it
+  // The stand is a child of this camera, kept `standDepth` ahead of it with its base
+  // at the bottom middle of `standSpot`, a screen element laid out with the words.
+  Ref<Camera> camera;
+  Ref<RectTransform> standSpot;
+  float standDepth = 3.2f;
   std::vector<Ref<ParticleSystem>> confetti;
 
   // Called as the success screen shows: the growth is already stored by then.
@@ -41,8 +48,10 @@ class GrowingUpScreen : public Component {
 
  protected:
   void awake() override;
+  void lateUpdate() override;
 
  private:
+  void placeStand();
   void showModel(Ages age);
   int storedAge();
 

@@ -178,7 +178,7 @@ TEST_F(HudTest, TheSuccessScreenAnnouncesTheNextAgeWithItsModelAndConfetti) {
     load();
     LevelOutcome o = playLevel(rt, kDt);
     ASSERT_TRUE(o.won) << c.age;
-    EXPECT_EQ(text("Canvas/Screen/LevelSuccess/GrowingUp"), c.headline);
+    EXPECT_EQ(text("Canvas/Screen/LevelSuccess/Title/GrowingUp"), c.headline);
     EXPECT_TRUE(active("CameraRig/Main Camera/GrowStand"));
     GameObject* holder = rt.find("CameraRig/Main Camera/GrowStand/Holder");
     ASSERT_EQ(holder->transform().childCount(), 1) << c.age;
@@ -193,7 +193,7 @@ TEST_F(HudTest, AWinWithoutGrowingTellsOnlyTheWinAndTheBarReadsAHundred) {
   rt.find("Runner")->getComponent<PlayerControlleur>()->isHumanGrowAtWin = false;
   LevelOutcome o = playLevel(rt, kDt);
   ASSERT_TRUE(o.won);
-  EXPECT_EQ(text("Canvas/Screen/LevelSuccess/GrowingUp"), "");
+  EXPECT_EQ(text("Canvas/Screen/LevelSuccess/Title/GrowingUp"), "");
   EXPECT_FALSE(active("CameraRig/Main Camera/GrowStand"));
   EXPECT_EQ(text("Canvas/Screen/Gameplay/RunProgress/Percent"), "100%");
 }
