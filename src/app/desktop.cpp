@@ -25,6 +25,7 @@
 
 #include "app/driver.h"
 #include "app/finger_ids.h"
+#include "app/recording.h"
 #include "app/save_notice.h"
 #include "game/game_pause.h"
 #include "platform/core/heap_count.h"
@@ -147,8 +148,10 @@ class FrontEnd {
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.cancelFingers();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
-            e.window.event == SDL_WINDOWEVENT_HIDDEN)
+            e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+          recordFocusLost(rt_);
           GamePause::ApplicationFocusLost();
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
         // Touches arrive as fingers below; SDL's mouse copies of them are skipped.

@@ -4,6 +4,7 @@
 
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
+#include "game/game_pause.h"
 #include "game/player_controlleur.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/object.h"
@@ -161,6 +162,10 @@ void recordPress(Runtime& rt, GameObject& object) {
   if (InputRecorder* r = rt.findSystem<InputRecorder>()) r->action({{"do", "press"}, {"path", objectPath(object)}});
 }
 
+void recordFocusLost(Runtime& rt) {
+  if (InputRecorder* r = rt.findSystem<InputRecorder>()) r->action({{"do", "focusLost"}});
+}
+
 // ---- replay
 
 bool readRecording(const std::filesystem::path& file, Recording& out, std::string& error) {
@@ -215,6 +220,8 @@ ReplayResult replay(Runtime& rt, const Recording& recording) {
           rt.flushPendingLoad();
         } else if (what == "press") {
           if (GameObject* o = rt.find(action.value("path", ""))) input.press(*o);
+        } else if (what == "focusLost") {
+          GamePause::ApplicationFocusLost();
         }
       }
     input.replaceFrameInput(inputFrom(step.value("in", Json::object())));
