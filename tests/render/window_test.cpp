@@ -719,10 +719,14 @@ TEST_F(WindowTest, AFocusLostDuringARunPausesAndResumeCountsDownThreeTwoOne) {
   ASSERT_TRUE(waitOverFrames(game, [&] { return game.askJson(state)["value"] != "Paused"; })) << "Resume did nothing";
   std::vector<std::string> counts;
   const std::string count = R"({"do":"get","path":"Canvas/Screen/CountDown/Count","component":"Text","field":"text"})";
-  for (int i = 0; i < 100 && game.askJson(state)["value"] == "CountingDown"; ++i) {
-    std::string n = game.askJson(count)["value"].get<std::string>();
-    if (counts.empty() || counts.back() != n) counts.push_back(n);
-    EXPECT_EQ(game.askJson(percent)["value"], at) << "the runner ran during the count-down";
+  // Frames go on between commands: the runner and the count are read first, and
+  // count only when the count-down was still on after them.
+  for (int i = 0; i < 100; ++i) {
+    const Json p = game.askJson(percent)["value"];
+    const Json n = game.askJson(count)["value"];
+    if (game.askJson(state)["value"] != "CountingDown") break;
+    if (counts.empty() || counts.back() != n.get<std::string>()) counts.push_back(n.get<std::string>());
+    EXPECT_EQ(p, at) << "the runner ran during the count-down";
     game.ask(R"({"do":"frames","n":5})");
   }
   EXPECT_EQ(counts, (std::vector<std::string>{"3", "2", "1"}));
