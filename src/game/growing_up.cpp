@@ -65,8 +65,13 @@ void GrowingUpScreen::Celebrate() {
 }
 
 void GrowingUpScreen::lateUpdate() {
-  // The screens move (the banner, their entrance): the stand follows its spot.
-  if (GameObject* s = stand.get(); s && s->activeInHierarchy()) placeStand();
+  GameObject* s = stand.get();
+  if (!s || !s->activeSelf()) return;
+  // The stand leaves with the success screen (the gift or the room come next), and
+  // follows its spot while the screens move (the banner, their entrance).
+  const RectTransform* spot = standSpot.get();
+  if (!spot || !spot->gameObject().activeInHierarchy()) s->setActive(false);
+  else placeStand();
 }
 
 void GrowingUpScreen::placeStand() {

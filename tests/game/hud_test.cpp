@@ -12,6 +12,7 @@
 #include "platform/fx/particle_system.h"
 #include "platform/path/spline_follower.h"
 #include "platform/ui/text.h"
+#include "ui/ui_controller.h"
 
 namespace lifespan {
 namespace {
@@ -185,6 +186,10 @@ TEST_F(HudTest, TheSuccessScreenAnnouncesTheNextAgeWithItsModelAndConfetti) {
     EXPECT_EQ(holder->transform().child(0)->gameObject().name(), c.model);
     EXPECT_TRUE(rt.find("CameraRig/Main Camera/WinConfetti/Gold")->getComponent<ParticleSystem>()->isPlaying());
   }
+  // The stand leaves with the success screen, before the gift's screen shows.
+  UIController::Instance()->HidePanel(UIPanelName::LEVEL_SUCCESS);
+  frames(30);
+  EXPECT_FALSE(active("CameraRig/Main Camera/GrowStand"));
 }
 
 TEST_F(HudTest, AWinWithoutGrowingTellsOnlyTheWinAndTheBarReadsAHundred) {
