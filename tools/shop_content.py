@@ -104,7 +104,8 @@ def item_button(page, index, name, kind, extra, children=()):
         comp(kind, **fields)],
         children=list(children) + [
             label("Name", DISPLAY_NAMES.get(name, name), 30, (0, 0), (1, 0.3), color="#26262e"),
-            obj("Lock", components=[rect((0, 0), (1, 1)), comp("Image", color="#000000a0", raycastTarget=False)],
+            # Inside the button's rounded face.
+            obj("Lock", components=[rect((0.07, 0.1), (0.93, 0.93)), comp("Image", color="#000000a0", raycastTarget=False)],
                 children=[label("Text", "?", 90)])])
 
 

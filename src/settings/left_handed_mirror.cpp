@@ -20,9 +20,8 @@ void LeftHandedMirror::awake() {
   x_ = r->anchoredPosition().x;
   captured_ = true;
   Apply();
+  listen(SettingsEffects::OnSettingsChanged(), [this] { Apply(); });
 }
-
-void LeftHandedMirror::start() { listen(SettingsEffects::OnSettingsChanged(), [this] { Apply(); }); }
 
 void LeftHandedMirror::Apply() {
   RectTransform* r = captured_ ? gameObject().getComponent<RectTransform>() : nullptr;

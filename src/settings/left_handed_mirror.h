@@ -19,7 +19,6 @@ class LeftHandedMirror : public Component {
 
  protected:
   void awake() override;
-  void start() override;
 
  private:
   bool captured_ = false, mirrored_ = false;

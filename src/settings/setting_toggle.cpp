@@ -63,7 +63,9 @@ void SettingToggle::Refresh() {
 
 void SettingToggle::onEnable() { Refresh(); }
 
-void SettingToggle::start() {
+// From creation, so a change made before the first frame (a press in the frame the
+// screen opens) shows too.
+void SettingToggle::awake() {
   if (!findSwitch(setting)) Log::error("SettingToggle: unknown setting '" + setting + "'");
   listen(SettingsEffects::OnSettingsChanged(), [this] { Refresh(); });
 }
@@ -96,7 +98,7 @@ void QualityButton::Refresh() {
 
 void QualityButton::onEnable() { Refresh(); }
 
-void QualityButton::start() { listen(SettingsEffects::OnSettingsChanged(), [this] { Refresh(); }); }
+void QualityButton::awake() { listen(SettingsEffects::OnSettingsChanged(), [this] { Refresh(); }); }
 
 void QualityButton::bind(ClassBuilder<QualityButton>& b) {
   b.field("level", &QualityButton::level)

@@ -28,8 +28,8 @@ class SettingToggle : public Component {
   static void bind(ClassBuilder<SettingToggle>& b);
 
  protected:
+  void awake() override;
   void onEnable() override;
-  void start() override;
 };
 
 class QualityButton : public Component {
@@ -47,8 +47,8 @@ class QualityButton : public Component {
   static void bind(ClassBuilder<QualityButton>& b);
 
  protected:
+  void awake() override;
   void onEnable() override;
-  void start() override;
 };
 
 }  // namespace lifespan

@@ -73,7 +73,8 @@ TEST_F(SettingsScreenTest, EachToggleFlipsItsOwnKeyAndShowsItsState) {
       {"Vibration", "UserConfig_Vibration", 1},    {"LeftHanded", "UserConfig_LeftHanded", 0},
       {"BatterySaver", "UsercConfig_BatterySaver", 0},
   };
-  open();
+  // Pressed in the frame the screen opens, before its first frame has run.
+  ASSERT_TRUE(press("Canvas/Screen/Title/SettingsButton"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     const std::string path = std::string(kCard) + c.row + "/Switch";
