@@ -8,6 +8,8 @@ import struct
 import zlib
 from pathlib import Path
 
+from shop_content import comp, obj, rect
+
 ROOT = Path(__file__).resolve().parent.parent
 SCREEN = "Canvas/Screen/Settings"
 TITLE = "Canvas/Screen/Title"
@@ -25,26 +27,6 @@ TOGGLES = [
 ]
 # (object name, caption, stored QualityLevel)
 QUALITIES = [("Low", "Low", 1), ("Medium", "Medium", 2), ("High", "High", 3)]
-
-
-def comp(type_, **fields):
-    return {"type": type_, **fields}
-
-
-def obj(name, components=None, children=None, **keys):
-    o = {"name": name, **keys}
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
-
-
-def rect(anchor_min, anchor_max, size=(0, 0), pivot=None):
-    r = comp("RectTransform", anchorMin=list(anchor_min), anchorMax=list(anchor_max), sizeDelta=list(size))
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
 
 
 def label(name, text, size, color=INK, position=(0, 0), box=(900, 100)):
