@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
+#include "platform/input/input.h"
 #include "ui/ui_controller.h"
 
 namespace lifespan {
@@ -32,6 +33,10 @@ void SettingsScreen::Close() {
   open_ = false;
   runtime().time().timeScale = timeScaleBefore_;
   if (UIPanel* p = panel.get()) p->Hide(fadeDuration());
+}
+
+void SettingsScreen::update() {
+  if (open_ && runtime().system<Input>().keyDown("Escape")) Close();
 }
 
 // A screen torn down while open (a scene load) must not leave the time stopped.

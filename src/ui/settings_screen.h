@@ -13,12 +13,14 @@ class SettingsScreen : public Component {
 
   bool isOpen() const { return open_; }
   void Open();
-  // The Back button: hides the screen and gives the time its pace back.
+  // The Back button (and the Escape key): hides the screen and gives the time its
+  // pace back.
   void Close();
 
   static void bind(ClassBuilder<SettingsScreen>& b);
 
  protected:
+  void update() override;
   void onDisable() override;
 
  private:

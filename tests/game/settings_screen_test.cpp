@@ -55,6 +55,11 @@ TEST_F(SettingsScreenTest, TheGearOpensTheScreenOverTheTitleWithTheTimeStoppedAn
   EXPECT_FALSE(screen().isOpen());
   EXPECT_FALSE(rt.find("Canvas/Screen/Settings")->activeSelf());
   EXPECT_EQ(rt.time().timeScale, 1);
+  open();
+  rt.system<Input>().pressKey("Escape");
+  frames(1);
+  EXPECT_FALSE(screen().isOpen()) << "Escape is Back";
+  EXPECT_EQ(rt.time().timeScale, 1);
   // Opened while the time already stood still (a pause screen), it leaves it still.
   rt.time().timeScale = 0;
   screen().Open();
