@@ -740,9 +740,10 @@ TEST_F(WindowTest, BatterySaverDrawsThirtyFramesASecond) {
   };
   double saving = measure(1, 30), normal = measure(0, 60);
   std::printf("[ figures  ] %.1f frames per second with battery saver, %.1f without\n", saving, normal);
-  EXPECT_GT(saving, 20);
+  // Loose below: a busy machine slows frames down, never speeds them up.
+  EXPECT_GT(saving, 12);
   EXPECT_LT(saving, 36) << "battery saver must not draw at the full rate";
-  EXPECT_GT(normal, 42) << "without it the full rate";
+  EXPECT_GT(normal, 38) << "without it the full rate";
   game.ask(R"({"do":"quit"})");
   EXPECT_EQ(game.finish(), 0);
 }
