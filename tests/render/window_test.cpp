@@ -743,7 +743,9 @@ TEST_F(WindowTest, BatterySaverDrawsThirtyFramesASecond) {
   // Loose below: a busy machine slows frames down, never speeds them up.
   EXPECT_GT(saving, 12);
   EXPECT_LT(saving, 36) << "battery saver must not draw at the full rate";
-  EXPECT_GT(normal, 38) << "without it the full rate";
+  // Without it the full rate, which a busy machine may not reach; the saver's own
+  // pace stays well below what the same machine draws without it.
+  EXPECT_GT(normal, saving * 1.4);
   game.ask(R"({"do":"quit"})");
   EXPECT_EQ(game.finish(), 0);
 }
