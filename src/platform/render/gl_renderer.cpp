@@ -50,24 +50,17 @@ class GlRenderer final : public GameRenderer {
     scene_.collect(rt, sw, sh, canvases_);
     timings_.collect = millisSince(t0);
     auto t1 = std::chrono::steady_clock::now();
-    GLuint scaledUp = 0;
     if (reduced) {
+      // The screens' pass draws the scene's picture over the window: unlike a blit,
+      // that also writes the page's multisampled drawing buffer in the browser, and on
+      // the software rasteriser it costs a little less.
       bindTarget(sw, sh);
       scene_.draw(sw, sh);
-#ifdef __EMSCRIPTEN__
-      // The page's drawing buffer is multisampled, which a blit cannot write: the
-      // screens' pass draws the scene's picture over the window instead.
-      scaledUp = targetColor_;
-#else
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0, 0, sw, sh, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-#endif
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else {
       scene_.draw(width, height);
     }
-    ui_.draw(rt, canvases_, width, height, scaledUp);
+    ui_.draw(rt, canvases_, width, height, reduced ? targetColor_ : 0);
     scene_.drawPreviews(width, height);
     timings_.submit = millisSince(t1);
   }
