@@ -83,11 +83,14 @@ bool haveDisplay(benchmark::State& state) {
   return false;
 }
 
-// A run of level 1 at 540x960: tap, then 600 frames of steering at a fixed frame time.
+// A run of level 1 at 540x960: tap, then 600 frames of steering at a fixed frame time,
+// at the stored quality level given (1 low, 2 medium, 3 high, the default).
 void BM_RenderedRunFrame(benchmark::State& state) {
   if (!haveDisplay(state)) return;
   const int frames = 600;
-  std::string script = "{\"do\":\"frames\",\"n\":10}\n{\"do\":\"frames\",\"n\":1,\"press\":true}\n";
+  std::string script = "{\"do\":\"store_set\",\"key\":\"UserConfig_QualityLevel\",\"value\":" +
+                       std::to_string(state.range(0)) + "}\n{\"do\":\"load\",\"scene\":\"Game\"}\n" +
+                       "{\"do\":\"frames\",\"n\":10}\n{\"do\":\"frames\",\"n\":1,\"press\":true}\n";
   for (int i = 0; i < frames / 20; ++i)
     script += std::string("{\"do\":\"frames\",\"n\":20,\"drag\":") + (i % 2 ? "0.02" : "-0.02") + "}\n";
   double v[kStats] = {};
@@ -111,7 +114,7 @@ void BM_RenderedRunFrame(benchmark::State& state) {
   state.counters["frames_allocating"] = v[6];
   state.counters["allocations"] = v[7];
 }
-BENCHMARK(BM_RenderedRunFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderedRunFrame)->ArgName("quality")->Arg(3)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // From exec to the first frame on screen, as the program measures it.
 void BM_StartupToFirstFrame(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Retakes the pictures of docs/ that show the effects, the developer tools, the consent
-# window, the purchase sheet, growing up and the pause count-down, each
+# window, the purchase sheet, growing up, the pause count-down and the settings
+# screen, each
 # saved by the game itself from a driver script in a window (under Xvfb when there
 # is no display).
 #
@@ -190,3 +191,15 @@ run Game <<JSON
 {"do":"quit"}
 JSON
 echo "docs: inspector.png probe.png sparks.png keyboard.png treasure-room.png mystery-gauge.png mystery-reveal.png cosmetics.png consent.png purchase-sheet.png growing-up.png pause-countdown.png"
+# The settings screen, opened by the gear on the title screen, with the sound
+# effects off and the medium quality chosen.
+run Game <<JSON
+{"do":"frames","n":5}
+{"do":"click","path":"Canvas/Screen/Title/SettingsButton"}
+{"do":"click","path":"Canvas/Screen/Settings/Card/Sound/Switch"}
+{"do":"click","path":"Canvas/Screen/Settings/Card/Quality/Medium"}
+{"do":"frames","n":30}
+{"do":"screenshot","file":"$DOCS/settings.png"}
+{"do":"quit"}
+JSON
+echo "docs: inspector.png probe.png sparks.png keyboard.png treasure-room.png mystery-gauge.png mystery-reveal.png cosmetics.png consent.png purchase-sheet.png settings.png"

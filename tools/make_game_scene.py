@@ -12,6 +12,7 @@ import re
 from pathlib import Path
 
 import hud_content
+import settings_content
 import shop_content
 import treasure_content
 
@@ -443,6 +444,7 @@ def main():
     shop_content.add(scene, lambda path: human(path, "A", "Boy", "Kids")[:2])
     treasure_content.add(scene, random.Random(20261224))
     hud_content.add(scene)
+    settings_content.add(scene)
     text = collapse(json.dumps(scene, indent=1)) + "\n"
     (ROOT / "assets/scenes/game.json").write_text(text)
     print(f"wrote assets/scenes/game.json: {n} levels")

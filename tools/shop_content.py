@@ -30,6 +30,8 @@ DANCE_ITEMS = ["Cheer", "Spin", "Jump", "Wave"]
 # a jump, the spin a quarter round, the leap at its height, the wave mid-sway.
 DANCE_HOLD = {"Cheer": 0.1667, "Spin": 0.125, "Jump": 0.25, "Wave": 0.25}
 PRICES = [100, 150, 200, 300, 400, 500, 750, 1000]
+# What the shop shows for an item; items not listed show their name as it is.
+DISPLAY_NAMES = {"NoHat": "No hat", "TopHat": "Top hat", "PartyHat": "Party hat", "BunnyEars": "Bunny ears"}
 
 SCREEN = "Canvas/Screen/Shop"
 SELECTED, DESELECTED = "#ffd23f", "#ffffff"
@@ -101,8 +103,9 @@ def item_button(page, index, name, kind, extra, children=()):
         comp("Button", onClick=[{"target": path, "component": kind, "method": "Action"}]),
         comp(kind, **fields)],
         children=list(children) + [
-            label("Name", name, 30, (0, 0), (1, 0.3), color="#26262e"),
-            obj("Lock", components=[rect((0, 0), (1, 1)), comp("Image", color="#000000a0", raycastTarget=False)],
+            label("Name", DISPLAY_NAMES.get(name, name), 30, (0, 0), (1, 0.3), color="#26262e"),
+            # Inside the button's rounded face.
+            obj("Lock", components=[rect((0.07, 0.1), (0.93, 0.93)), comp("Image", color="#000000a0", raycastTarget=False)],
                 children=[label("Text", "?", 90)])])
 
 

@@ -739,3 +739,68 @@ TEST_F(WindowTest, AFocusLostDuringARunPausesAndResumeCountsDownThreeTwoOne) {
 
 }  // namespace
 }  // namespace lifespan
+
+namespace lifespan {
+namespace {
+
+TEST_F(WindowTest, AButtonHeldDownSinksOverItsEdgeAndTakesItsPressedColour) {
+  if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  // The fixture's button: 200x80 pixels, its bottom left at (20, 400) from the bottom.
+  const std::string fixture = std::string(LIFESPAN_TEST_FIXTURES) + "/render/screens.json";
+  Child game({LIFESPAN_BINARY, "--scene", fixture, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(),
+             dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":3})").value("ok", false), true) << "the window did not come up";
+  std::string window = x("xdotool search --sync --name '^Lifespan$'");
+  ASSERT_FALSE(window.empty());
+  const fs::path rest = dir_ / "rest.png", held = dir_ / "held.png";
+  ASSERT_EQ(game.askJson(R"({"do":"screenshot","file":")" + rest.string() + R"("})").value("ok", false), true);
+
+  const std::string pressed = R"({"do":"get","path":"Canvas/Button","component":"Button","field":"showsPressed"})";
+  x("xdotool mousemove --window " + window + " 120 520 mousedown 1");
+  ASSERT_TRUE(waitOverFrames(game, [&] { return game.askJson(pressed)["value"] == true; }));
+  game.ask(R"({"do":"frames","n":20})");  // well past the look a tap leaves
+  EXPECT_EQ(game.askJson(pressed)["value"], true) << "the held finger keeps it pressed";
+  ASSERT_EQ(game.askJson(R"({"do":"screenshot","file":")" + held.string() + R"("})").value("ok", false), true);
+  x("xdotool mouseup 1");
+  EXPECT_TRUE(waitOverFrames(game, [&] { return game.askJson(pressed)["value"] == false; }));
+  game.ask(R"({"do":"quit"})");
+  EXPECT_EQ(game.finish(), 0);
+
+  Picture a = readPng(rest), b = readPng(held);
+  ASSERT_EQ(a.height, 960);
+  ASSERT_EQ(b.height, 960);
+  auto at = [](const Picture& p, int y) { return p.at(120, 959 - y); };  // y from the bottom
+  const std::array<int, 3> white{255, 255, 255}, orange{255, 128, 0};
+  EXPECT_LT(distance(at(a, 477), white), 12) << "at rest the face is raised to the top";
+  EXPECT_GT(distance(at(a, 402), white), 100) << "over a darker bottom edge";
+  EXPECT_LT(distance(at(b, 440), orange), 12) << "held, it takes its pressed colour";
+  EXPECT_LT(distance(at(b, 402), orange), 12) << "and sinks over its edge";
+  EXPECT_GT(distance(at(b, 477), orange), 60) << "leaving the top of its rectangle";
+}
+
+TEST_F(WindowTest, BatterySaverDrawsThirtyFramesASecond) {
+  Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":3})").value("ok", false), true) << "the window did not come up";
+  // A driver's "frames" counts frames drawn in which the game moved.
+  auto measure = [&](int saver, int frames) {
+    game.ask(R"({"do":"store_set","key":"UsercConfig_BatterySaver","value":)" + std::to_string(saver) + "}");
+    game.ask(R"({"do":"load","scene":"Game"})");
+    game.ask(R"({"do":"frames","n":10})");
+    auto t0 = std::chrono::steady_clock::now();
+    game.ask(R"({"do":"frames","n":)" + std::to_string(frames) + "}");
+    return frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double saving = measure(1, 30), normal = measure(0, 60);
+  std::printf("[ figures  ] %.1f frames per second with battery saver, %.1f without\n", saving, normal);
+  // Loose below: a busy machine slows frames down, never speeds them up; so the full
+  // rate without it (60 on a quiet machine) is only reported.
+  EXPECT_GT(saving, 10);
+  EXPECT_LT(saving, 36) << "battery saver must not draw at the full rate";
+  game.ask(R"({"do":"quit"})");
+  EXPECT_EQ(game.finish(), 0);
+}
+
+}  // namespace
+}  // namespace lifespan

@@ -227,6 +227,13 @@ class WebGame {
   }
 
   void frame(double nowMs) {
+    // Animation frames come at the display's rate; a lower target frame rate (the
+    // battery saver's) skips those that come early. A little slack keeps a 60 Hz
+    // display's every other frame for 30 per second despite jitter.
+    constexpr double kSlackMs = 4;
+    if (const int target = rt_.time().targetFrameRate; target > 0 && lastTime_ >= 0 &&
+                                                       nowMs - lastTime_ < 1000.0 / target - kSlackMs)
+      return;
     updateSize();
     const float dt = lastTime_ < 0 ? 1.0f / 60.0f
                                    : std::clamp(float((nowMs - lastTime_) / 1000.0), 0.0f, kMaxFrameTime);

@@ -1,7 +1,12 @@
 #include "platform/render/gl_api.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
+
+#include "platform/core/runtime.h"
+#include "platform/graphics/render_quality.h"
 
 #include "platform/render/renderer.h"
 #include "platform/render/scene_renderer.h"
@@ -35,15 +40,32 @@ class GlRenderer final : public GameRenderer {
 
   void render(Runtime& rt, int width, int height) override {
     auto t0 = std::chrono::steady_clock::now();
+    const RenderQuality& q = rt.statics<RenderQuality>();
+    const float scale = std::clamp(q.resolutionScale, 0.25f, 1.0f);
+    const int sw = std::max(1, int(std::lround(float(width) * scale)));
+    const int sh = std::max(1, int(std::lround(float(height) * scale)));
+    const bool reduced = sw < width || sh < height;
+    scene_.setQuality(std::clamp(q.particleShare, 0.0f, 1.0f), q.coarsePixels);
     canvases_.clear();
-    scene_.collect(rt, width, height, canvases_);
+    scene_.collect(rt, sw, sh, canvases_);
     timings_.collect = millisSince(t0);
     auto t1 = std::chrono::steady_clock::now();
-    scene_.draw(width, height);
-    ui_.draw(rt, canvases_, width, height);
+    if (reduced) {
+      // The screens' pass draws the scene's picture over the window: unlike a blit,
+      // that also writes the page's multisampled drawing buffer in the browser, and on
+      // the software rasteriser it costs a little less.
+      bindTarget(sw, sh);
+      scene_.draw(sw, sh);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+      scene_.draw(width, height);
+    }
+    ui_.draw(rt, canvases_, width, height, reduced ? targetColor_ : 0);
     scene_.drawPreviews(width, height);
     timings_.submit = millisSince(t1);
   }
+
+  ~GlRenderer() override { dropTarget(); }
 
   bool saveScreenshot(const std::filesystem::path& file, int width, int height, std::string& error) override {
     return saveFramebufferPng(file, width, height, error);
@@ -52,6 +74,39 @@ class GlRenderer final : public GameRenderer {
   const RenderTimings& timings() const override { return timings_; }
 
  private:
+  // The smaller target the scene is drawn into at reduced quality, made again only
+  // when its size changes.
+  void bindTarget(int w, int h) {
+    if (!targetFbo_ || w != targetWidth_ || h != targetHeight_) {
+      dropTarget();
+      glGenTextures(1, &targetColor_);
+      glBindTexture(GL_TEXTURE_2D, targetColor_);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glGenRenderbuffers(1, &targetDepth_);
+      glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      glGenFramebuffers(1, &targetFbo_);
+      glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targetColor_, 0);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
+      targetWidth_ = w;
+      targetHeight_ = h;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+  }
+  void dropTarget() {
+    if (targetFbo_) glDeleteFramebuffers(1, &targetFbo_);
+    if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
+    if (targetColor_) glDeleteTextures(1, &targetColor_);
+    targetFbo_ = targetDepth_ = targetColor_ = 0;
+  }
+
+  GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
+  int targetWidth_ = 0, targetHeight_ = 0;
   GlslTarget target_;
   SceneRenderer scene_;
   UiRenderer ui_;

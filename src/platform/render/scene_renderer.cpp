@@ -472,7 +472,12 @@ SceneRenderer::Road* SceneRenderer::road(const RoadMesh& rm) {
 }
 
 void SceneRenderer::addParticles(const ParticleSystem& ps) {
+  // An even pick of the share to draw, the same particles every frame.
+  float carry = 1 - particleShare_ * 0.5f;
   for (const Particle& p : ps.particles()) {
+    carry += particleShare_;
+    if (carry < 1) continue;
+    carry -= 1;
     float half = ps.currentSize(p) * 0.5f;
     Color c = ps.currentColor(p);
     if (!(half > 0) || c.a <= 0) continue;
@@ -492,8 +497,8 @@ void SceneRenderer::cull(std::vector<Item>& items, int height) const {
   for (Vec4& p : planes) p /= glm::length(Vec3(p));
   // Pixels per world unit at unit distance along the view.
   const float pixelsPerUnit = proj_[1][1] * float(std::max(height, 1)) / 2;
-  // Below this radius on screen the coarse meshes look the same.
-  constexpr float kCoarsePixels = 14;
+  // Below this radius on screen the coarse meshes look the same (at full quality).
+  const float kCoarsePixels = coarsePixels_;
   std::erase_if(items, [&](Item& it) {
     if (it.radius < 0) return false;
     Vec3 c(it.model[3]);

@@ -40,6 +40,12 @@ class SceneRenderer {
   // Over the screens: the 3D previews shown inside screen elements (the shop's hats),
   // each drawn in its element's rectangle with a camera of its own.
   void drawPreviews(int width, int height);
+  // What the player's quality choice lets the scene spend: the share of particles
+  // drawn, and the on-screen size below which meshes are drawn coarse.
+  void setQuality(float particleShare, float coarsePixels) {
+    particleShare_ = particleShare;
+    coarsePixels_ = coarsePixels;
+  }
 
  private:
   struct Range {
@@ -168,6 +174,7 @@ class SceneRenderer {
   Vec4 fog_{0, 0, 0, 0};
   Vec3 fogColor_{0, 0, 0};
   int64_t frame_ = 0;
+  float particleShare_ = 1, coarsePixels_ = 14;
 };
 
 }  // namespace lifespan

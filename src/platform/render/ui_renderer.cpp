@@ -288,15 +288,52 @@ void UiRenderer::addText(const Text& t, const Rect& px, float scale, float alpha
 
 Vec4 UiRenderer::buttonTint(const Button& b) const {
   if (!b.interactable || !b.enabled()) return vec(b.disabledColor);
-  bool pressed = b.lastPressFrame() >= 0 && rt_->time().frameCount - b.lastPressFrame() < kPressedFrames;
-  if (!pressed && input_) {
-    if (const auto* rect = b.gameObject().getComponent<RectTransform>()) {
-      Rect r = rect->screenRect();
-      for (const Finger& f : input_->heldFingers())
-        if (r.contains(f.screenPosition) && r.contains(f.startPosition)) pressed = true;
-    }
+  return vec(b.showsPressed() ? b.pressedColor : b.normalColor);
+}
+
+float UiRenderer::buttonEdge(const Rect& px, const Rect& canvas) {
+  // A control as big as its canvas is a blocker behind a dialog, not a key to press.
+  if (px.width >= canvas.width * 0.95f && px.height >= canvas.height * 0.95f) return 0;
+  return std::round(std::clamp(px.height * 0.07f, 2.0f, 12.0f));
+}
+
+void UiRenderer::roundedRect(const Rect& r, float radius, const Vec4& color) {
+  if (r.width <= 0 || r.height <= 0 || color.w <= 0.001f) return;
+  if (runs_.empty() || runs_.back().rgba) {
+    useTexture(white_);
+    whiteUv_ = {0.5f, 0.5f};
   }
-  return vec(pressed ? b.pressedColor : b.normalColor);
+  radius = std::min(radius, std::min(r.width, r.height) / 2);
+  // A fan about the centre through each corner's quarter circle, counter-clockwise
+  // from the bottom right.
+  constexpr int kSteps = 5;
+  const Vec2 corners[4] = {{r.x + r.width - radius, r.y + radius},
+                           {r.x + r.width - radius, r.y + r.height - radius},
+                           {r.x + radius, r.y + r.height - radius},
+                           {r.x + radius, r.y + radius}};
+  const Vertex centre{r.center(), whiteUv_, color};
+  Vec2 first{}, prev{};
+  bool started = false;
+  for (int c = 0; c < 4; ++c)
+    for (int i = 0; i <= kSteps; ++i) {
+      float a = -kPi / 2 + float(c) * kPi / 2 + float(i) * (kPi / 2) / float(kSteps);
+      Vec2 p = corners[c] + Vec2{std::cos(a), std::sin(a)} * radius;
+      if (started) triangle(centre, {prev, whiteUv_, color}, {p, whiteUv_, color});
+      else first = p;
+      started = true;
+      prev = p;
+    }
+  triangle(centre, {prev, whiteUv_, color}, {first, whiteUv_, color});
+}
+
+void UiRenderer::addButton(const Rect& px, float edge, bool pressed, const Vec4& color) {
+  if (color.w <= 0.001f) return;
+  const float radius = std::min(px.width, px.height) * 0.22f;
+  // Raised by its darker bottom edge at rest; pressed, it sits down over the edge.
+  const Vec4 dark{color.x * 0.62f, color.y * 0.62f, color.z * 0.62f, color.w};
+  if (!pressed) roundedRect({px.x, px.y, px.width, px.height - edge}, radius, dark);
+  Rect face = pressed ? Rect{px.x, px.y, px.width, px.height - edge} : Rect{px.x, px.y + edge, px.width, px.height - edge};
+  roundedRect(face, radius, color);
 }
 
 UiRenderer::Node UiRenderer::scan(const GameObject& o) const {
@@ -330,11 +367,25 @@ void UiRenderer::visit(GameObject& o, const UiLayout& parent, float alpha, float
   if (n.rect) {
     Rect r = l.map.apply(l.rect);
     Rect px{r.x * f, r.y * f, r.width * f, r.height * f};
+    // Plain buttons get a shape: rounded, on a darker edge, sunk while pressed.
+    float edge = 0;
+    bool pressed = false;
+    if (n.image && n.button && n.image->sprite.empty() && n.image->type == ImageType::Simple)
+      edge = buttonEdge(px, canvasPixels_);
     if (n.image) {
       Vec4 c = vec(n.image->color);
       if (n.button) c *= buttonTint(*n.button);
       c.w *= alpha;
-      addImage(*n.image, px, c);
+      if (edge > 0) {
+        pressed = n.button->interactable && n.button->enabled() && n.button->showsPressed();
+        addButton(px, edge, pressed, c);
+      } else {
+        addImage(*n.image, px, c);
+      }
+    }
+    if (edge > 0) {
+      // What the button holds moves with its face.
+      l.map.offset.y += (pressed ? -edge : edge) / 2 / f;
     }
     if (n.text) addText(*n.text, px, std::fabs(l.map.scale.y), alpha, f);
   }
@@ -344,13 +395,18 @@ void UiRenderer::visit(GameObject& o, const UiLayout& parent, float alpha, float
 
 // ---- drawing
 
-void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height) {
+void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene) {
   rt_ = &rt;
   input_ = rt.findSystem<Input>();
   frame_ = uint64_t(rt.time().frameCount);
   vertices_.clear();
   runs_.clear();
   texture_ = 0;
+  if (scene) {
+    // A framebuffer's rows run bottom up, as the screen's pixels do.
+    useTexture(scene, true);
+    quad({0, 0, float(width), float(height)}, {0, 1}, {1, 0}, {1, 1, 1, 1});
+  }
   // Creation order breaks ties, so a plain sort (which, unlike a stable one, needs no
   // buffer) keeps engine order.
   std::sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
@@ -362,6 +418,7 @@ void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, in
     float alpha = CanvasGroup::effectiveAlpha(root);
     if (alpha <= 0.001f) continue;
     float f = c->scaleFactor();
+    canvasPixels_ = c->pixelRect();
     UiLayout l{c->rect(), {}};
     Node n = scan(root);
     if (n.image) addImage(*n.image, c->pixelRect(), vec(n.image->color) * Vec4(1, 1, 1, alpha));

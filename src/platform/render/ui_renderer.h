@@ -28,11 +28,10 @@ class UiRenderer {
   [[nodiscard]] bool init(GlslTarget target, std::string& error);
   ~UiRenderer();
 
-  // Sorts `canvases` (found by the scene pass) and draws them.
-  void draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height);
-
-  // Frames a press keeps a button in its pressed colour.
-  static constexpr int kPressedFrames = 8;
+  // Sorts `canvases` (found by the scene pass) and draws them. A `scene` texture, when
+  // given, is the 3D scene drawn at a lower resolution: it is scaled up over the whole
+  // window first, under the screens.
+  void draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene = 0);
 
  private:
   struct Vertex {
@@ -69,6 +68,10 @@ class UiRenderer {
   void useTexture(GLuint texture, bool rgba = false);
   const Sprite& sprite(const std::string& name);
   Vec4 buttonTint(const Button& b) const;
+  // The height of a button's darker bottom edge in pixels; 0 draws it flat.
+  static float buttonEdge(const Rect& px, const Rect& canvas);
+  void roundedRect(const Rect& r, float radius, const Vec4& color);
+  void addButton(const Rect& px, float edge, bool pressed, const Vec4& color);
   FontAtlas* atlasFor(int pixelSize);
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
@@ -89,6 +92,7 @@ class UiRenderer {
   std::vector<std::pair<size_t, size_t>> lines_;
   GLuint texture_ = 0;  // of the open run
   Vec2 whiteUv_{0.5f, 0.5f};
+  Rect canvasPixels_{};  // of the canvas being drawn
   uint64_t frame_ = 0;
 };
 

@@ -3,7 +3,9 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
+#include "platform/input/input.h"
 #include "platform/ui/canvas_group.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_events.h"
 
 namespace lifespan {
@@ -80,12 +82,25 @@ bool Button::Press() {
   return true;
 }
 
+bool Button::showsPressed() const {
+  Runtime& rt = runtime();
+  if (lastPressFrame_ >= 0 && rt.time().frameCount - lastPressFrame_ < kPressedFrames) return true;
+  Input* in = rt.findSystem<Input>();
+  const RectTransform* rect = in ? gameObject().getComponent<RectTransform>() : nullptr;
+  if (!rect) return false;
+  Rect r = rect->screenRect();
+  for (const Finger& f : in->heldFingers())
+    if (r.contains(f.screenPosition) && r.contains(f.startPosition)) return true;
+  return false;
+}
+
 void Button::bind(ClassBuilder<Button>& b) {
   b.field("interactable", &Button::interactable)
       .field("onClick", &Button::onClick)
       .field("normalColor", &Button::normalColor)
       .field("pressedColor", &Button::pressedColor)
       .field("disabledColor", &Button::disabledColor)
+      .property("showsPressed", &Button::showsPressed)
       .op("Press", &Button::Press);
 }
 

@@ -46,6 +46,11 @@ class Button : public Component {
   bool Press();
   // Frame of the last press, for the pressed look.
   int64_t lastPressFrame() const { return lastPressFrame_; }
+  // Frames a press keeps the pressed look after the finger has gone.
+  static constexpr int kPressedFrames = 8;
+  // True while the button looks pressed: a finger that went down on it is held over
+  // it, or it was pressed in the last kPressedFrames frames (a tap is that short).
+  bool showsPressed() const;
 
   static void bind(ClassBuilder<Button>& b);
 
