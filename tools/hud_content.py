@@ -75,7 +75,8 @@ def pause_panel():
         label("Title", "Paused", 110, (0, 0.62), (1, 0.72)),
         panel_button("Resume", "Resume", GREEN, 40, ("GameController", "GamePause", "Resume")),
         # A reload: the level again from its start screen, at normal speed.
-        panel_button("Restart", "Restart level", "#6b6b78", -160, ("GameController", "GameManager", "Retry"))])
+        panel_button("Restart", "Restart level", "#6b6b78", -160, ("GameController", "GameManager", "Retry")),
+        panel_button("Settings", "Settings", "#3a7bd5", -360, ("Settings", "SettingsScreen", "Open"))])
 
 
 def count_down():

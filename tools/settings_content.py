@@ -131,9 +131,14 @@ def add(scene):
     for button in title["children"]:
         if is_corner(button):
             button.setdefault("components", []).append(comp("LeftHandedMirror"))
-    # Over every other screen, under the coin overlay.
-    coins = next(i for i, p in enumerate(screen_root["children"]) if p["name"] == "Coins")
-    screen_root["children"].insert(coins, screen())
+    # Over every other screen, under the coin overlay; over the pause panel, which opens it.
+    names = [p["name"] for p in screen_root["children"]]
+    at = names.index("PausePanel") + 1 if "PausePanel" in names else names.index("Coins")
+    screen_root["children"].insert(at, screen())
+    gameplay = next(p for p in screen_root["children"] if p["name"] == "Gameplay")
+    for button in gameplay["children"]:
+        if button["name"] == "PauseButton":
+            button["components"].append(comp("LeftHandedMirror"))
     sprite = ROOT / "assets/sprites/gear.png"
     sprite.parent.mkdir(parents=True, exist_ok=True)
     sprite.write_bytes(gear_png())
