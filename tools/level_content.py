@@ -22,7 +22,7 @@ SPEED = 9.0
 WALL_DEPTH = 0.6
 # The widest runner (the second adult, arms and belly) and the bot's clearance: every
 # way through leaves room for both on the runner's reach.
-WIDEST_RUNNER = 0.4
+WIDEST_RUNNER = 0.5
 CLEARANCE = 0.25
 # Where a bonus's sparks fly: in front of the camera, to the top middle of the screen
 # over the level's number (60 degree view, 9:16 screen, 3 m ahead), away from the coin
@@ -72,7 +72,7 @@ def wall_layout(rng, length, difficulty):
     walls, gaps = [], []
     half = ROAD_HALF_WIDTH
     need = 2 * (WIDEST_RUNNER + CLEARANCE) + 0.2       # a gate's least width
-    side_gap = lerp(2.3, 1.4, difficulty)               # free road beside a side wall
+    side_gap = lerp(2.3, 1.5, difficulty)               # free road beside a side wall
     p = 0.16
     first = True
     while p < 0.88:

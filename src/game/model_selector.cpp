@@ -7,6 +7,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/fx/animator.h"
+#include "platform/physics/colliders.h"
 
 namespace lifespan {
 
@@ -101,7 +102,7 @@ void ModelSelector::ShowModelInGame() {
   m->gameObject().setActive(true);
   // The runner's collider takes the shown model's size.
   if (CapsuleCollider* capsule = getComponent<CapsuleCollider>())
-    if (std::optional<Bounds> box = meshBoundsIn(m->gameObject(), transform())) fitCapsule(*capsule, *box);
+    fitRunnerCollider(*capsule, m->gameObject(), transform());
   if (PlayerControlleur* player = getComponent<PlayerControlleur>())
     player->animatorPlayer = Ref<Animator>(m->gameObject().getComponentInChildren<Animator>());
 }

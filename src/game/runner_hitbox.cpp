@@ -1,9 +1,13 @@
 #include "game/runner_hitbox.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/object.h"
+#include "platform/fx/animator.h"
+#include "platform/fx/human_pose.h"
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/physics/colliders.h"
 
 namespace lifespan {
 
@@ -25,8 +29,8 @@ std::optional<Vec3> halfExtents(PrimitiveMesh mesh) {
   return std::nullopt;
 }
 
-}  // namespace
-
+// The box around every drawn mesh under `model` (active and enabled), in `frame`'s
+// local space; none when nothing under it is drawn.
 std::optional<Bounds> meshBoundsIn(const GameObject& model, const Transform& frame) {
   bool any = false;
   Vec3 lo{0, 0, 0}, hi{0, 0, 0};
@@ -47,10 +51,18 @@ std::optional<Bounds> meshBoundsIn(const GameObject& model, const Transform& fra
 }
 
 void fitCapsule(CapsuleCollider& capsule, const Bounds& box) {
+  // Upright, caps included in the height.
   capsule.direction = 1;
   capsule.radius = box.extents.x;
   capsule.height = std::max(box.extents.y, box.extents.x) * 2;
   capsule.center = box.center;
+}
+
+}  // namespace
+
+void fitRunnerCollider(CapsuleCollider& capsule, GameObject& model, const Transform& frame) {
+  if (HumanPose* pose = model.getComponent<HumanPose>()) pose->Apply(int(AnimatorState::Run), 0);
+  if (std::optional<Bounds> box = meshBoundsIn(model, frame)) fitCapsule(capsule, *box);
 }
 
 }  // namespace lifespan
