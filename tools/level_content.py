@@ -164,11 +164,21 @@ def bonus_visual():
              PingPongEase="InOutSine")], children=[gem])
 
 
-def bonus(base, k, rng):
+def bonus_spots(walls):
+    """Up to BONUS_COUNT spots along the road, each midway between two rows of walls
+    (never inside one), spread over the level."""
+    rows = sorted({p for p, _, _ in walls}) + [0.93]
+    between = [(a + b) / 2 for a, b in zip([0.06] + rows, rows)]
+    if len(between) <= BONUS_COUNT:
+        return between
+    return [between[round(k * (len(between) - 1) / (BONUS_COUNT - 1))] for k in range(BONUS_COUNT)]
+
+
+def bonus(base, k, percent, rng):
     name = f"Bonus{k + 1}"
     path = f"{base}/Pickups/{name}"
     return obj(name, tag="Pickables", components=[
-        comp("PathPlacement", spline=f"{base}/Path", percent=round(0.12 + k * 0.13, 4),
+        comp("PathPlacement", spline=f"{base}/Path", percent=round(percent, 4),
              offset=[round(rng.uniform(-2, 2), 2), 0.8]),
         comp("SphereCollider", radius=0.4),
         comp("Pickable", feedbacksPickable=f"{path}/Burst", modelPickable=f"{path}/Visual"),
@@ -244,7 +254,7 @@ def level(i, rng):
             obj("Road", components=[comp("RoadMesh", spline=f"{base}/Path", width=ROAD_HALF_WIDTH * 2),
                                     comp("MeshRenderer", mesh="Road", material="Materials/Road0")]),
             obj("Walls", children=walls),
-            obj("Pickups", children=[bonus(base, k, rng) for k in range(BONUS_COUNT)]),
+            obj("Pickups", children=[bonus(base, k, p, rng) for k, p in enumerate(bonus_spots(layout))]),
             finish])
     # Read (and removed) by the treasure content when it lays the level's key.
     out["keySpot"] = [key_percent, key_lateral]
