@@ -200,7 +200,8 @@ def sparks():
     """One effect per bonus of a level: its sparks fly from the bonus to the top of the
     screen."""
     return obj("BonusSparks", position=SPARKS_POINT, children=[obj(f"Bonus{k + 1}", components=[
-        comp("ParticleSystem", playOnAwake=False, looping=False, duration=0.1, startLifetime=2.0,
+        # They live as long as the flight: none is left hanging at the point.
+        comp("ParticleSystem", playOnAwake=False, looping=False, duration=0.1, startLifetime=0.9,
              startSpeed=2.5, startSize=0.14, startColor=BONUS_GLOW, burstCount=0, shapeRadius=0.3,
              maxParticles=24),
         comp("MagneticParticle", delayBeforeMagnet=0.25, durationLerp=0.6, distanceForCollect=0.1)])
