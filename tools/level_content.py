@@ -298,8 +298,8 @@ def plot(figures):
         pts = " ".join(f"{x:.1f},{y:.1f}" for x, y in zip(xs, ys))
         out.append(f'<polyline points="{pts}" fill="none" stroke="{colour}" stroke-width="2"/>')
     base = len(series) * (h + pad) + 14
-    for k in (0, n // 2, n - 1):
+    for k, anchor in ((0, "start"), (n // 2, "middle"), (n - 1, "end")):
         x = left + (w - left - 12) * k / (n - 1)
-        out.append(f'<text x="{x:.1f}" y="{base}" text-anchor="middle" fill="#6b6f7a">level {k + 1}</text>')
+        out.append(f'<text x="{x:.1f}" y="{base}" text-anchor="{anchor}" fill="#6b6f7a">level {k + 1}</text>')
     out.append("</svg>")
     return "\n".join(out) + "\n"
