@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/game.json: the screens (tools/scene_parts/ui.json), the levels,
 the runner with every model of the human, the camera rig, the themes and the game
-controller. Levels are generated from a seed so they can be tuned and regenerated.
+controller. The levels come from level_content.py, generated from a seed so they can
+be tuned and regenerated.
 
     python3 tools/make_game_scene.py
 """
@@ -16,7 +17,7 @@ import treasure_content
 from level_content import MAX_OFFSET, SPEED, START
 
 ROOT = Path(__file__).resolve().parent.parent
-RUNNER_RADIUS = 0.35
+RUNNER_RADIUS = 0.35      # until the model shown sizes the runner's collider
 
 FAMILIES = ["A", "B", "C"]
 AGES = ["Kids", "Teens", "Adults", "Adults_2", "Seniors", "Souls"]
