@@ -137,31 +137,34 @@ def checkers():
                 out.append(obj(f"Banner{k}_{row}", position=[x, round(1.45 + row * 0.3, 3), -0.11],
                                scale=[round(size, 3), 0.3, 0.02],
                                components=[comp("MeshRenderer", mesh="Box", material="Materials/FinishStripe")]))
-            out.append(obj(f"Line{k}_{row}", position=[x, -1.49, round((row - 0.5) * size, 3)],
-                           scale=[round(size, 3), 0.02, round(size, 3)],
-                           components=[comp("MeshRenderer", mesh="Box",
-                                            material="Materials/FinishStripe" if (k + row) % 2 else "Materials/Finish")]))
+            if (k + row) % 2:
+                out.append(obj(f"Line{k}_{row}", position=[x, -1.485, round((row - 0.5) * size, 3)],
+                               scale=[round(size, 3), 0.03, round(size, 3)],
+                               components=[comp("MeshRenderer", mesh="Box", material="Materials/FinishStripe")]))
+    # The light squares are one band under the dark ones (fewer objects to load).
+    out.append(obj("Line", position=[0, -1.49, 0], scale=[ROAD_HALF_WIDTH * 2, 0.02, round(size * 2, 3)],
+                   components=[comp("MeshRenderer", mesh="Box", material="Materials/Finish")]))
     return out
 
 
 def bonus_visual():
-    """A gem of two cones point to point with a four-point glint across it, spinning on
-    a pivot that swings a little so the gem bobs."""
-    gem = obj("Gem", position=[0, 0, 0.8], children=[
-        obj("Spin", components=[comp("RotationScript", rotationSpeed=[0, 110, 0])], children=[
-            obj("Top", position=[0, 0.17, 0], scale=[0.5, 0.34, 0.5],
-                components=[comp("MeshRenderer", mesh="Cone", material="Materials/Bonus")]),
-            obj("Bottom", position=[0, -0.17, 0], rotation=[180, 0, 0], scale=[0.5, 0.34, 0.5],
-                components=[comp("MeshRenderer", mesh="Cone", material="Materials/Bonus")]),
-            obj("GlintUp", scale=[0.06, 0.95, 0.06],
-                components=[comp("MeshRenderer", mesh="Box", material="Materials/BonusGlint", castShadows=False)]),
-            obj("GlintAcross", scale=[0.95, 0.06, 0.06],
-                components=[comp("MeshRenderer", mesh="Box", material="Materials/BonusGlint", castShadows=False)])]),
+    """A gem of two cones point to point with a four-point glint across it and a halo,
+    spinning on a pivot that swings a little so the gem bobs."""
+    spin = obj("Spin", position=[0, 0, 0.8], components=[comp("RotationScript", rotationSpeed=[0, 110, 0])],
+               children=[
+        obj("Top", position=[0, 0.17, 0], scale=[0.5, 0.34, 0.5],
+            components=[comp("MeshRenderer", mesh="Cone", material="Materials/Bonus")]),
+        obj("Bottom", position=[0, -0.17, 0], rotation=[180, 0, 0], scale=[0.5, 0.34, 0.5],
+            components=[comp("MeshRenderer", mesh="Cone", material="Materials/Bonus")]),
+        obj("GlintUp", scale=[0.06, 0.95, 0.06],
+            components=[comp("MeshRenderer", mesh="Box", material="Materials/BonusGlint", castShadows=False)]),
+        obj("GlintAcross", scale=[0.95, 0.06, 0.06],
+            components=[comp("MeshRenderer", mesh="Box", material="Materials/BonusGlint", castShadows=False)]),
         obj("Glow", scale=[0.85, 0.85, 0.85],
             components=[comp("MeshRenderer", mesh="Sphere", material="Materials/BonusGlow", castShadows=False)])])
     return obj("Visual", position=[0, 0, -0.8], components=[
         comp("RotationScript", pingPong=True, pingPongRotation=[-7, 0, 0], pingPongTime=0.8,
-             PingPongEase="InOutSine")], children=[gem])
+             PingPongEase="InOutSine")], children=[spin])
 
 
 def bonus_spots(walls):
@@ -181,19 +184,16 @@ def bonus(base, k, percent, rng):
         comp("PathPlacement", spline=f"{base}/Path", percent=round(percent, 4),
              offset=[round(rng.uniform(-2, 2), 2), 0.8]),
         comp("SphereCollider", radius=0.4),
-        comp("Pickable", feedbacksPickable=f"{path}/Burst", modelPickable=f"{path}/Visual"),
-        # The contact relay sends the sparks to the screen, beside the pick-up's own burst.
-        comp("EnterColissionEvent", onCollisionEnter=[
-            {"target": f"{path}/Sparks", "component": "FeedbackPlayer", "method": "PlayFeedbacks"}])],
+        comp("Pickable", feedbacksPickable=f"{path}/Burst", modelPickable=f"{path}/Visual")],
         children=[bonus_visual(),
+                  # Its own burst, and sparks from here that fly to the screen.
                   obj("Burst", components=[
                       comp("ParticleSystem", playOnAwake=False, looping=False, startLifetime=0.5, startSpeed=3.0,
                            startSize=0.15, startColor=BONUS_GLOW, burstCount=0, maxParticles=64),
                       comp("FeedbackPlayer", feedbacks=[
                           {"kind": "ParticleBurst", "target": f"{path}/Burst", "count": 16},
-                          {"kind": "Haptic", "haptic": "LightImpact"}])]),
-                  obj("Sparks", components=[comp("FeedbackPlayer", feedbacks=[
-                      {"kind": "ParticleBurst", "target": f"{SPARKS}/{name}", "count": 12, "fromPlayer": True}])])])
+                          {"kind": "ParticleBurst", "target": f"{SPARKS}/{name}", "count": 12, "fromPlayer": True},
+                          {"kind": "Haptic", "haptic": "LightImpact"}])])])
 
 
 def sparks():
