@@ -46,13 +46,13 @@ run Game <<JSON
 {"do":"quit"}
 JSON
 
-# A coin's sparks on their way to the coin counter at the top right.
+# The first bonus of level 1 run through: its burst, and its sparks on their way to
+# the top of the screen.
 run Game <<JSON
 {"do":"frames","n":5}
 {"do":"frames","n":3,"press":true}
-{"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.497}
-{"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.497}
-{"do":"frames","n":47}
+{"do":"frames","n":20,"drag":0.1}
+{"do":"frames","n":48}
 {"do":"screenshot","file":"$DOCS/sparks.png"}
 {"do":"quit"}
 JSON

@@ -1,31 +1,25 @@
 #!/usr/bin/env python3
 """Writes assets/scenes/game.json: the screens (tools/scene_parts/ui.json), the levels,
 the runner with every model of the human, the camera rig, the themes and the game
-controller. Levels are generated from a seed so they can be tuned and regenerated.
+controller. The levels come from level_content.py, generated from a seed so they can
+be tuned and regenerated.
 
     python3 tools/make_game_scene.py
 """
 import json
-import math
 import random
 import re
 from pathlib import Path
 
 import hud_content
 import settings_content
+import level_content
 import shop_content
 import treasure_content
+from level_content import MAX_OFFSET, SPEED, START
 
 ROOT = Path(__file__).resolve().parent.parent
-ROAD_HALF_WIDTH = 3.0
-MAX_OFFSET = 2.4          # the runner's sideways limit
-RUNNER_RADIUS = 0.35
-START = 0.02              # start position on each path
-SPEED = 9.0
-# Where a coin's sparks fly: in front of the camera, over the coin counter at the top
-# right of the screen (60 degree view, 9:16 screen, 3 m ahead).
-SPARKS = "CameraRig/Main Camera/CoinSparks"
-COUNTER_POINT = [0.48, 1.63, 3.0]
+RUNNER_RADIUS = 0.35      # until the model shown sizes the runner's collider
 
 FAMILIES = ["A", "B", "C"]
 AGES = ["Kids", "Teens", "Adults", "Adults_2", "Seniors", "Souls"]
@@ -54,134 +48,6 @@ def obj(name, components=None, children=None, **keys):
     if children:
         o["children"] = children
     return o
-
-
-def path_points(rng, length):
-    """Control points of a curved road starting at the origin heading +z."""
-    pts = [(0.0, 0.0, 0.0)]
-    heading = 0.0
-    x = z = 0.0
-    step = 10.0
-    n = int(length / step)
-    turn = 0.0
-    for i in range(n):
-        if i % 3 == 0:
-            turn = rng.uniform(-22, 22) if i > 0 else 0.0
-        heading = max(-70, min(70, heading + turn))
-        x += step * math.sin(math.radians(heading))
-        z += step * math.cos(math.radians(heading))
-        pts.append((round(x, 2), 0.0, round(z, 2)))
-    return pts
-
-
-def wall_layout(rng, length):
-    """Walls as (percent, lateral centre, width): each leaves a way through."""
-    walls = []
-    p = 0.16
-    first = True
-    while p < 0.88:
-        kind = "center" if first else rng.choice(["left", "right", "center", "left", "right"])
-        first = False
-        if kind == "left":       # blocks the left side, pass on the right
-            gap = rng.uniform(0.5, 1.8)
-            walls.append((p, (-ROAD_HALF_WIDTH + gap - 0.6) / 2, gap - 0.6 + ROAD_HALF_WIDTH))
-        elif kind == "right":
-            gap = rng.uniform(0.5, 1.8)
-            walls.append((p, (ROAD_HALF_WIDTH - gap + 0.6) / 2, gap - 0.6 + ROAD_HALF_WIDTH))
-        else:                    # a block in the middle, pass on either side
-            w = rng.uniform(1.6, 2.6)
-            walls.append((p, rng.uniform(-0.3, 0.3), w))
-        p += rng.uniform(9, 14) / length
-    return walls
-
-
-def checkers():
-    """The chequered band of the finish: dark squares on the banner and across the road."""
-    out = []
-    n = 10
-    size = (ROAD_HALF_WIDTH * 2) / n
-    for k in range(n):
-        x = round(-ROAD_HALF_WIDTH + size * (k + 0.5), 3)
-        for row in range(2):
-            if (k + row) % 2 == 0:
-                out.append(obj(f"Banner{k}_{row}", position=[x, round(1.45 + row * 0.3, 3), -0.11],
-                               scale=[round(size, 3), 0.3, 0.02],
-                               components=[comp("MeshRenderer", mesh="Box", material="Materials/FinishStripe")]))
-            out.append(obj(f"Line{k}_{row}", position=[x, -1.49, round((row - 0.5) * size, 3)],
-                           scale=[round(size, 3), 0.02, round(size, 3)],
-                           components=[comp("MeshRenderer", mesh="Box",
-                                            material="Materials/FinishStripe" if (k + row) % 2 else "Materials/Finish")]))
-    return out
-
-
-def coin_sparks():
-    """One effect per coin of a level: its sparks fly from the coin to the counter."""
-    sparks = []
-    for k in range(6):
-        sparks.append(obj(f"Coin{k + 1}", components=[
-            comp("ParticleSystem", playOnAwake=False, looping=False, duration=0.1, startLifetime=2.0,
-                 startSpeed=2.5, startSize=0.14, startColor="#ffd23f", burstCount=0, shapeRadius=0.3,
-                 maxParticles=24),
-            comp("MagneticParticle", delayBeforeMagnet=0.25, durationLerp=0.6, distanceForCollect=0.1)]))
-    return obj("CoinSparks", position=COUNTER_POINT, children=sparks)
-
-
-def level(i, rng):
-    name = f"Level{i + 1:02d}"
-    length = 80 + (i % 4) * 25 + rng.uniform(0, 20)
-    pts = path_points(rng, length)
-    base = f"Levels/{name}"
-    walls = []
-    for k, (p, lateral, width) in enumerate(wall_layout(rng, length)):
-        walls.append(obj(f"Wall{k + 1:02d}", tag="Wall", components=[
-            comp("PathPlacement", spline=f"{base}/Path", percent=round(p, 4), offset=[round(lateral, 3), 0.75]),
-            comp("BoxCollider", size=[round(width, 3), 1.5, 0.6])],
-            children=[obj("Visual", scale=[round(width, 3), 1.5, 0.6],
-                          components=[comp("MeshRenderer", mesh="Box", material="Materials/Wall")])]))
-    pickups = []
-    for k in range(6):
-        p = 0.12 + k * 0.13
-        pickups.append(obj(f"Coin{k + 1}", tag="Pickables", components=[
-            comp("PathPlacement", spline=f"{base}/Path", percent=round(p, 4),
-                 offset=[round(rng.uniform(-2, 2), 2), 0.8]),
-            comp("SphereCollider", radius=0.4),
-            comp("Pickable", feedbacksPickable=f"{base}/Pickups/Coin{k + 1}/Burst"),
-            # The contact relay sends the sparks to the counter, beside the pick-up's own burst.
-            comp("EnterColissionEvent", onCollisionEnter=[
-                {"target": f"{base}/Pickups/Coin{k + 1}/Sparks", "component": "FeedbackPlayer",
-                 "method": "PlayFeedbacks"}])],
-            children=[obj("Visual", rotation=[90, 0, 0], scale=[0.7, 0.05, 0.7],
-                          components=[comp("MeshRenderer", mesh="Cylinder", material="Materials/Coin")]),
-                      obj("Burst", components=[
-                comp("ParticleSystem", playOnAwake=False, looping=False, startLifetime=0.5, startSpeed=3.0,
-                     startSize=0.15, startColor="#ffd23f", burstCount=0, maxParticles=64),
-                comp("FeedbackPlayer", feedbacks=[
-                    {"kind": "ParticleBurst", "target": f"{base}/Pickups/Coin{k + 1}/Burst", "count": 16},
-                    {"kind": "Haptic", "haptic": "LightImpact"}])]),
-                      obj("Sparks", components=[comp("FeedbackPlayer", feedbacks=[
-                          {"kind": "ParticleBurst", "target": f"{SPARKS}/Coin{k + 1}", "count": 12,
-                           "fromPlayer": True}])])]))
-    finish = obj("Finish", tag="FinishLine", components=[
-        comp("PathPlacement", spline=f"{base}/Path", percent=0.97, offset=[0, 1.5]),
-        comp("BoxCollider", isTrigger=True, size=[ROAD_HALF_WIDTH * 2 + 1, 3, 0.5]),
-        comp("FinishLine", modelFinishLine=f"{base}/Finish/Arch")],
-        children=[obj("Arch", children=[
-            obj("PostLeft", position=[-ROAD_HALF_WIDTH - 0.3, 0, 0], scale=[0.4, 3, 0.4],
-                components=[comp("MeshRenderer", mesh="Box", material="Materials/Finish")]),
-            obj("PostRight", position=[ROAD_HALF_WIDTH + 0.3, 0, 0], scale=[0.4, 3, 0.4],
-                components=[comp("MeshRenderer", mesh="Box", material="Materials/Finish")]),
-            obj("Banner", position=[0, 1.6, 0], scale=[ROAD_HALF_WIDTH * 2 + 1, 0.6, 0.2],
-                components=[comp("MeshRenderer", mesh="Box", material="Materials/Finish")]),
-        ] + checkers())])
-    return obj(name, active=(i == 0), components=[
-        comp("LevelData", levelSpline=f"{base}/Path", levelFinishLine=f"{base}/Finish")],
-        children=[
-            obj("Path", components=[comp("SplinePath", points=[list(p) for p in pts])]),
-            obj("Road", components=[comp("RoadMesh", spline=f"{base}/Path", width=ROAD_HALF_WIDTH * 2),
-                                    comp("MeshRenderer", mesh="Road", material="Materials/Road0")]),
-            obj("Walls", children=walls),
-            obj("Pickups", children=pickups),
-            finish])
 
 
 # ---- the human: one figure per family, gender and age, built from primitives
@@ -346,12 +212,11 @@ def materials():
         obj("BackgroundSoul", components=[
             comp("Material", shader="Gradient", color="#2b2250", colors=[{"name": "_DepthColor2", "value": "#120e2a"}])]),
         obj("Wall", components=[comp("Material", color="#e2574c")]),
-        obj("Coin", components=[comp("Material", color="#ffd23f", emission="#5a4a00")]),
         obj("Shadow", components=[comp("Material", shader="Unlit", color="#00000044", transparent=True)]),
         obj("Finish", components=[comp("Material", color="#ffffff")]),
         obj("FinishStripe", components=[comp("Material", color="#1d1d24")]),
     ]
-    mats += human_materials()
+    mats += level_content.materials() + human_materials()
     return obj("Materials", children=mats)
 
 
@@ -361,9 +226,8 @@ def collapse(text):
 
 
 def main():
-    rng = random.Random(20261223)
     ui = json.loads((ROOT / "tools/scene_parts/ui.json").read_text())
-    levels = [level(i, rng) for i in range(12)]
+    levels = level_content.levels()
     n = len(levels)
     scene = {
         "scene": "Game",
@@ -415,7 +279,7 @@ def main():
                 children=[
                     obj("Main Camera", tag="MainCamera", position=[0, 6.5, -9], rotation=[22, 0, 0],
                         components=[comp("Camera", fieldOfView=60, farClipPlane=600)],
-                        children=[coin_sparks()]),
+                        children=[level_content.sparks()]),
                     obj("WinFB", components=[comp("FeedbackPlayer", feedbacks=[{"kind": "Haptic", "haptic": "Success"}])]),
                 ]),
             monetization(),

@@ -58,8 +58,10 @@ def add_key(level, index, rng_offset):
         place = next(c for c in w["components"] if c["type"] == "PathPlacement")
         walls.append((place["percent"], 0, 0))
     path = f"{base}/Key"
+    # A level may name its own spot for the key (percent, lateral offset).
+    percent, offset = level.pop("keySpot", None) or (key_percent(walls), rng_offset)
     level["children"].append(obj("Key", tag="Key", components=[
-        comp("PathPlacement", spline=f"{base}/Path", percent=key_percent(walls), offset=[rng_offset, 0.9]),
+        comp("PathPlacement", spline=f"{base}/Path", percent=percent, offset=[offset, 0.9]),
         comp("SphereCollider", radius=0.6, isTrigger=True),
         comp("TR_Key"),
         comp("RotationScript", rotationSpeed=[0, 120, 0]),
@@ -280,9 +282,9 @@ def mystery_panel():
             ]}
 
 
-def camera_extras():
+def camera_extras(levels):
     """In front of the game's camera: the key sparks, the gift's stand and its confetti."""
-    return [key_sparks(12),
+    return [key_sparks(levels),
             obj("GiftStand", active=False, position=[0.62, 0.05, 3.2], children=[
                 obj("Base", position=[0, -0.12, 0], scale=[0.5, 0.05, 0.5],
                     components=[comp("MeshRenderer", mesh="Cylinder", material="Materials/Stand")]),
@@ -310,7 +312,7 @@ def add(scene, rng):
     for i, level in enumerate(objects["Levels"]["children"]):
         add_key(level, i, round(rng.uniform(-1.6, 1.6), 2))
     camera = next(c for c in objects["CameraRig"]["children"] if c["name"] == "Main Camera")
-    camera.setdefault("children", []).extend(camera_extras())
+    camera.setdefault("children", []).extend(camera_extras(len(objects["Levels"]["children"])))
     scene["objects"].insert(scene["objects"].index(objects["Levels"]) + 1, room())
     canvas = objects["Canvas"]
     ui = next(c for c in canvas["components"] if c["type"] == "UIController")

@@ -43,12 +43,14 @@ std::vector<Obstacle> wallsOf(Runtime& rt, const SplinePath& path, float runnerR
   double length = path.length();
   for (BoxCollider* box : rt.findObjectsOfType<BoxCollider>()) {
     if (!box->gameObject().compareTag("Wall") || !box->isActiveAndEnabled()) continue;
-    Bounds b = box->bounds();
-    PathProjection p = path.project(b.center);
-    // Half the wall's extent across the road, from its world bounds projected on the
-    // road's right axis.
-    Vec3 right = p.sample.right;
-    float half = std::abs(right.x) * b.extents.x + std::abs(right.y) * b.extents.y + std::abs(right.z) * b.extents.z;
+    Vec3 centre = box->worldCenter();
+    PathProjection p = path.project(centre);
+    // Half the wall's extent across the road, from its own (oriented) box projected on
+    // the road's right axis: on a bend a world-aligned box would close a gate.
+    Vec3 right = p.sample.right, h = box->worldHalfExtents();
+    const Transform& t = box->transform();
+    float half = std::abs(glm::dot(t.right(), right)) * h.x + std::abs(glm::dot(t.up(), right)) * h.y +
+                 std::abs(glm::dot(t.forward(), right)) * h.z;
     float pad = half + runnerRadius + kMargin;
     out.push_back({p.percent * length, p.lateralOffset - pad, p.lateralOffset + pad});
   }
@@ -59,12 +61,17 @@ std::vector<Obstacle> wallsOf(Runtime& rt, const SplinePath& path, float runnerR
 // The lateral target nearest to `current` that clears every wall in the window ahead.
 template <class O>
 float chooseTarget(const std::vector<O>& walls, double at, float current, float limit) {
+  // Only the nearest wall (or the walls of a gate, side by side) decides; later ones
+  // are handled once it is passed. The walls are sorted by distance.
   std::vector<std::pair<float, float>> blocked;
-  for (const O& w : walls)
-    if (w.distance > at - 1.0 && w.distance < at + kLookAhead) blocked.emplace_back(w.left, w.right);
+  double nearest = -1;
+  for (const O& w : walls) {
+    if (w.distance <= at - 1.0 || w.distance >= at + kLookAhead) continue;
+    if (nearest < 0) nearest = w.distance;
+    if (w.distance - nearest >= 1.0) break;
+    blocked.emplace_back(w.left, w.right);
+  }
   if (blocked.empty()) return current;
-  // Only the nearest wall decides; later ones are handled once it is passed.
-  blocked.resize(1);
   auto isFree = [&](float x) {
     for (auto& [l, r] : blocked)
       if (x > l && x < r) return false;
@@ -108,7 +115,10 @@ Autopilot::Autopilot(Runtime& rt) : rt_(rt) {
   SplineFollower* f = runnerFollower();
   SplinePath* path = f ? f->spline.get() : nullptr;
   if (!path) return;
-  for (const auto& o : wallsOf(rt, *path, 0.35f)) walls_.push_back({o.distance, o.left, o.right});
+  // The collider of the model shown, which grows with the human.
+  CapsuleCollider* capsule = f->gameObject().getComponent<CapsuleCollider>();
+  float radius = capsule ? capsule->worldRadius() : 0.35f;
+  for (const auto& o : wallsOf(rt, *path, radius)) walls_.push_back({o.distance, o.left, o.right});
   for (TR_Key* key : rt.findObjectsOfType<TR_Key>()) {
     PathProjection p = path->project(key->transform().position());
     keys_.push_back({p.percent * path->length(), p.lateralOffset, Ref<GameObject>(&key->gameObject())});

@@ -1,11 +1,13 @@
 #include "game/model_selector.h"
 
 #include "game/player_controlleur.h"
+#include "game/runner_hitbox.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
 #include "platform/fx/animator.h"
+#include "platform/physics/colliders.h"
 
 namespace lifespan {
 
@@ -98,6 +100,9 @@ void ModelSelector::ShowModelInGame() {
   // With no matching model the runner shows nothing and keeps its old controller.
   if (!m) return;
   m->gameObject().setActive(true);
+  // The runner's collider takes the shown model's size.
+  if (CapsuleCollider* capsule = getComponent<CapsuleCollider>())
+    fitRunnerCollider(*capsule, m->gameObject(), transform());
   if (PlayerControlleur* player = getComponent<PlayerControlleur>())
     player->animatorPlayer = Ref<Animator>(m->gameObject().getComponentInChildren<Animator>());
 }

@@ -61,10 +61,13 @@ void TouchControlleur::bind(ClassBuilder<TouchControlleur>& b) {
 
 void Pickable::TouchPickable() {
   if (FeedbackPlayer* fb = feedbacksPickable.get()) fb->PlayFeedbacks();
+  if (GameObject* model = modelPickable.get()) model->setActive(false);
 }
 
 void Pickable::bind(ClassBuilder<Pickable>& b) {
-  b.field("feedbacksPickable", &Pickable::feedbacksPickable).op("TouchPickable", &Pickable::TouchPickable);
+  b.field("feedbacksPickable", &Pickable::feedbacksPickable)
+      .field("modelPickable", &Pickable::modelPickable)
+      .op("TouchPickable", &Pickable::TouchPickable);
 }
 
 void RagdollControlleur::ToogleRagdool(bool state) {

@@ -40,9 +40,12 @@ class TouchControlleur : public SceneSingleton<TouchControlleur> {
   static void bind(ClassBuilder<TouchControlleur>& b);
 };
 
+// A bonus on the road: touching it plays its effect and hides its model; the object
+// and its collider stay, and nothing is paid.
 class Pickable : public Component {
  public:
   Ref<FeedbackPlayer> feedbacksPickable;
+  Ref<GameObject> modelPickable;  // optional: the look that goes once touched
   void TouchPickable();
   static void bind(ClassBuilder<Pickable>& b);
 };

@@ -71,7 +71,7 @@ TEST_F(GameFlowTest, TheLevelNumberWrapsOverTheLevelsPresentAndCanBeForced) {
     bool force;
     int forced;
     int index;
-  } cases[] = {{1, false, 0, 0}, {12, false, 0, 11}, {13, false, 0, 0}, {25, false, 0, 0}, {14, false, 0, 1},
+  } cases[] = {{1, false, 0, 0}, {31, false, 0, 30}, {32, false, 0, 0}, {63, false, 0, 0}, {33, false, 0, 1},
                {7, true, 2, 1}};
   for (auto& c : cases) {
     rt.store().setInt("LM_CurrentLevel", c.stored);
@@ -81,7 +81,8 @@ TEST_F(GameFlowTest, TheLevelNumberWrapsOverTheLevelsPresentAndCanBeForced) {
     EXPECT_EQ(levels->GetLevelIndex(), c.index) << c.stored;
     EXPECT_EQ(levels->CurrentLevelIndex, c.stored) << "forcing still shows the stored number";
     levels->LoadLevel();
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(levels->levelHolder[size_t(i)]->activeSelf(), i == c.index);
+    ASSERT_EQ(levels->levelHolder.size(), 31u);
+    for (int i = 0; i < 31; ++i) EXPECT_EQ(levels->levelHolder[size_t(i)]->activeSelf(), i == c.index);
   }
 }
 
