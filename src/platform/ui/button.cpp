@@ -1,5 +1,6 @@
 #include "platform/ui/button.h"
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
@@ -74,6 +75,7 @@ bool Button::canBePressed(std::string* reason) const {
 bool Button::Press() {
   if (!canBePressed()) return false;
   lastPressFrame_ = runtime().time().frameCount;
+  if (!clickSound.empty()) runtime().system<Audio>().play(clickSound);
   Ref<Button> self(this);
   invokeWiredCalls(onClick, "Button '" + gameObject().path() + "'");
   if (self) onPressed.raise();
@@ -86,6 +88,7 @@ void Button::bind(ClassBuilder<Button>& b) {
       .field("normalColor", &Button::normalColor)
       .field("pressedColor", &Button::pressedColor)
       .field("disabledColor", &Button::disabledColor)
+      .field("clickSound", &Button::clickSound)
       .op("Press", &Button::Press);
 }
 
