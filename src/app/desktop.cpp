@@ -26,7 +26,7 @@
 #include "app/driver.h"
 #include "app/finger_ids.h"
 #include "app/save_notice.h"
-#include "platform/audio/sdl_audio_device.h"
+#include "platform/audio/sound_card.h"
 #include "platform/core/heap_count.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "effects/contact_events.h"
 #include "game/runner_steps.h"
 #include "game/theme_manager.h"
 #include "game/game_scene.h"
@@ -10,7 +11,11 @@
 #include "platform/fx/animator.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/collision.h"
+#include "mystery/mystery_item_pannel.h"
+#include "platform/ui/button.h"
 #include "settings/user_config.h"
+#include "treasure/tr_chest.h"
+#include "treasure/tr_key_manager.h"
 
 namespace lifespan {
 namespace {
@@ -138,6 +143,39 @@ TEST_F(AudioGameTest, AWinSoundsTheFinishAndTheWinAndALossTheWallHit) {
   const int steps = heard("step");
   frames(60);
   EXPECT_EQ(heard("step"), steps) << "no steps after the fall";
+}
+
+TEST_F(AudioGameTest, AKeyAChestAndTheGiftRevealSoundTheirMoments) {
+  frames(2);
+  std::vector<TR_Key*> keys = rt.findObjectsOfType<TR_Key>();
+  ASSERT_FALSE(keys.empty());
+  TR_Chest* chest = rt.findObjectsOfType<TR_Chest>(true).at(0);
+  auto* panel = rt.find("Canvas/Screen/Mystery")->getComponent<MysteryItemPannel>();
+  ASSERT_NE(panel, nullptr);
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<Started> heard;
+  } cases[] = {
+      // What the key's trigger runs when the runner goes through it.
+      {"a key", [&] {
+         invokeWiredCalls(keys.front()->getComponent<TriggerEnterEvent>()->onTriggerEnterActions, "test");
+       }, {{"key", AudioChannel::Effect}}},
+      {"a chest tapped with no key", [&] {
+         TR_KeyManager::Instance()->AddKey(-TR_KeyManager::Instance()->CurrentKeyNumber());
+         chest->Action();
+       }, {}},
+      {"a chest opened with a key", [&] {
+         TR_KeyManager::Instance()->AddKey(1);
+         chest->Action();
+       }, {{"chest_open", AudioChannel::Effect}}},
+      {"the gift's reveal", [&] { panel->UnlockSequencePartThree(); }, {{"gift_reveal", AudioChannel::Effect}}},
+  };
+  for (const Case& c : cases) {
+    recorder->clear();
+    c.act();
+    EXPECT_EQ(recorder->startedClips(), c.heard) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <SDL.h>
 
 #include "platform/audio/audio.h"
-#include "platform/audio/sdl_audio_device.h"
+#include "platform/audio/sound_card.h"
 #include "platform/core/log.h"
 
 namespace lifespan {
@@ -12,13 +12,13 @@ void pull(void* mixer, Uint8* stream, int bytes) {
 }
 }  // namespace
 
-SdlAudioDevice::~SdlAudioDevice() {
+SoundCardDevice::~SoundCardDevice() {
   // Closing waits for a callback under way, so the mixer is free once this returns.
   if (device_) SDL_CloseAudioDevice(device_);
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlAudioDevice::start(Mixer& mixer, std::string& error) {
+bool SoundCardDevice::start(Mixer& mixer, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
@@ -48,7 +48,7 @@ bool SdlAudioDevice::start(Mixer& mixer, std::string& error) {
 void useDesktopAudio(Runtime& rt) {
   Audio& audio = rt.system<Audio>();
   audio.loadClips();
-  (void)audio.emplaceDevice<SdlAudioDevice>();  // on failure it logs and stays silent
+  (void)audio.emplaceDevice<SoundCardDevice>();  // on failure it logs and stays silent
 }
 
 }  // namespace lifespan

@@ -8,12 +8,12 @@
 
 namespace lifespan {
 
-class SdlAudioDevice final : public AudioDevice {
+class SoundCardDevice final : public AudioDevice {
  public:
-  SdlAudioDevice() = default;
-  ~SdlAudioDevice() override;
-  SdlAudioDevice(const SdlAudioDevice&) = delete;
-  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+  SoundCardDevice() = default;
+  ~SoundCardDevice() override;
+  SoundCardDevice(const SoundCardDevice&) = delete;
+  SoundCardDevice& operator=(const SoundCardDevice&) = delete;
 
   // Opens the default output as stereo float at 48 kHz (or the rate it offers) and
   // starts its callback, which only mixes.
