@@ -6,6 +6,7 @@
 #include "effects/contact_events.h"
 #include "game/runner_steps.h"
 #include "game/theme_manager.h"
+#include "audio/heard_cases.h"
 #include "game/game_scene.h"
 #include "platform/audio/audio.h"
 #include "platform/fx/animator.h"
@@ -152,11 +153,7 @@ TEST_F(AudioGameTest, AKeyAChestAndTheGiftRevealSoundTheirMoments) {
   TR_Chest* chest = rt.findObjectsOfType<TR_Chest>(true).at(0);
   auto* panel = rt.find("Canvas/Screen/Mystery")->getComponent<MysteryItemPannel>();
   ASSERT_NE(panel, nullptr);
-  struct Case {
-    const char* name;
-    std::function<void()> act;
-    std::vector<Started> heard;
-  } cases[] = {
+  testing::expectHeard(*recorder, {
       // What the key's trigger runs when the runner goes through it.
       {"a key", [&] {
          invokeWiredCalls(keys.front()->getComponent<TriggerEnterEvent>()->onTriggerEnterActions, "test");
@@ -170,12 +167,7 @@ TEST_F(AudioGameTest, AKeyAChestAndTheGiftRevealSoundTheirMoments) {
          chest->Action();
        }, {{"chest_open", AudioChannel::Effect}}},
       {"the gift's reveal", [&] { panel->UnlockSequencePartThree(); }, {{"gift_reveal", AudioChannel::Effect}}},
-  };
-  for (const Case& c : cases) {
-    recorder->clear();
-    c.act();
-    EXPECT_EQ(recorder->startedClips(), c.heard) << c.name;
-  }
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/button.h"
 #include "settings/user_config.h"
 #include "shop/currency_manager.h"
+#include "audio/heard_cases.h"
 #include "support/runtime_test.h"
 
 namespace lifespan {
@@ -120,11 +121,7 @@ TEST_F(AudioTest, ButtonsAndTheCoinBalanceSoundTheirMoments) {
     {"name": "Coins", "components": [{"type": "CurrencyManager", "totalCurrency": 10}]}]})");
   frames(1);
   auto* coins = rt.find("Coins")->getComponent<CurrencyManager>();
-  struct Case {
-    const char* name;
-    std::function<void()> act;
-    std::vector<Started> heard;
-  } cases[] = {
+  testing::expectHeard(*recorder, {
       {"a press", [&] { rt.find("Tap")->getComponent<Button>()->Press(); }, {{"button_tap", AudioChannel::Effect}}},
       {"a silent button", [&] { rt.find("Mute")->getComponent<Button>()->Press(); }, {}},
       {"a press that cannot happen", [&] { rt.find("Locked")->getComponent<Button>()->Press(); }, {}},
@@ -136,12 +133,7 @@ TEST_F(AudioTest, ButtonsAndTheCoinBalanceSoundTheirMoments) {
          recorder->clear();
          coins->AddCurrency(1);
        }, {}},
-  };
-  for (const Case& c : cases) {
-    recorder->clear();
-    c.act();
-    EXPECT_EQ(recorder->startedClips(), c.heard) << c.name;
-  }
+  });
 }
 
 }  // namespace
