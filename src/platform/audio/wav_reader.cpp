@@ -1,8 +1,8 @@
 #include "platform/audio/wav_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -55,7 +55,9 @@ std::string readFormat(std::span<const uint8_t> chunk, Format& f) {
 
 float sampleAt(const uint8_t* p, const Format& f) {
   if (f.code == kFormatFloat) {
-    const float v = std::bit_cast<float>(u32(p));
+    const uint32_t bits = u32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);  // the web's library has no std::bit_cast
     // NaN, infinity or a wild value in a file must not reach the mix.
     return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
   }
