@@ -82,8 +82,8 @@ const std::vector<LibraryRule>& libraryRules() {
       {std::regex(R"(^(bt[A-Z]|BulletCollision/|BulletDynamics/|LinearMath/))"), {"platform/physics"}},
       {std::regex(R"(^curl/)"), {"platform/kits"}},
       {std::regex(R"(^CLI/)"), {"app"}},
-      // The browser's APIs: its vibration, and the web front end.
-      {std::regex(R"(^emscripten)"), {"platform/haptics", "app"}},
+      // The browser's APIs: its vibration, its sound, and the web front end.
+      {std::regex(R"(^emscripten)"), {"platform/haptics", "platform/audio", "app"}},
   };
   return rules;
 }

@@ -18,6 +18,7 @@
 #include "app/driver.h"
 #include "app/finger_ids.h"
 #include "app/web/web_saves.h"
+#include "platform/audio/web_audio.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
@@ -59,6 +60,7 @@ class WebGame {
     ensureDesktopAdSettings(rt_);
     useDesktopAdKit(rt_);
     useWebHaptics(rt_);
+    useWebAudio(rt_);
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
