@@ -35,6 +35,8 @@ class Mixer {
   int outputRate() const { return rate_; }
   // Commands refused because the queue was full.
   uint64_t droppedCommands() const { return dropped_; }
+  // Commands queued and not yet taken by a mix.
+  size_t pendingCommands() const { return commands_.size(); }
 
   // ---- device thread
   // Writes frames interleaved stereo frames to out, summed and clipped to -1..1.
