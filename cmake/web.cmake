@@ -18,7 +18,7 @@ target_link_libraries(lifespan PRIVATE ${LIFESPAN_MODULES})
 target_link_options(lifespan PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web
-  -sEXPORTED_FUNCTIONS=_main,_lifespan_web_start,_lifespan_web_command
+  -sEXPORTED_FUNCTIONS=_main,_lifespan_web_start,_lifespan_web_command,_lifespan_audio_pull
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   -lidbfs.js ${web_packed})
 

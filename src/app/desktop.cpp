@@ -28,6 +28,7 @@
 #include "app/recording.h"
 #include "app/save_notice.h"
 #include "game/game_pause.h"
+#include "platform/audio/sound_card.h"
 #include "platform/core/heap_count.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -412,6 +413,8 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
   // A player at the desktop feels haptics through a game controller's rumble;
   // scripted and screenshot runs leave the hardware alone.
   if (o.script.empty() && !fixed) useDesktopHaptics(rt);
+  // Sound too: played runs use the sound card; scripted and reproducible ones stay silent.
+  if (o.script.empty() && !fixed) useDesktopAudio(rt);
   // Web pages open in the system's browser; scripted runs only record them.
   UrlOpener& urls = rt.system<UrlOpener>();
   if (o.script.empty() && !fixed)

@@ -16,6 +16,7 @@
 #include "monetization/iap_manager.h"
 #include "monetization/monetization_manager.h"
 #include "monetization/rewarded_button.h"
+#include "platform/audio/audio.h"
 #include "platform/core/event_log.h"
 #include "platform/core/json_guard.h"
 #include "platform/core/key_value_store.h"
@@ -285,6 +286,20 @@ std::string doEvents(Runtime&, const FrameClock&, const Json&, Json& out) {
   return {};
 }
 
+// The sounds started since the last call (the driver records them instead of
+// playing), and the music loop asked for.
+std::string doSounds(Runtime& rt, const FrameClock&, const Json&, Json& out) {
+  Audio& audio = rt.system<Audio>();
+  Json started = Json::array();
+  if (auto* recorder = dynamic_cast<RecordingAudioDevice*>(&audio.device()))
+    for (auto& s : recorder->take()) started.push_back({{"clip", s.clip}, {"channel", audioChannelName(s.channel)}});
+  out["device"] = audio.device().name();
+  out["started"] = std::move(started);
+  out["music"] = audio.music();
+  out["musicAudible"] = audio.musicAudible();
+  return {};
+}
+
 // The advertising controller's state and the ad kit's, in one answer.
 std::string doAds(Runtime& rt, const FrameClock&, const Json&, Json& out) {
   Json c = nullptr;
@@ -431,6 +446,7 @@ const Command kCommands[] = {
     {"file", doFile, {"name"}},
     {"logs", doLogs, {}},
     {"events", doEvents, {}},
+    {"sounds", doSounds, {}},
     {"scene", doScene, {}},
     {"load", doLoad, {"scene"}},
     {"ads", doAds, {}},
@@ -452,7 +468,11 @@ std::string failure(const std::string& error) { return render(false, Json{{"erro
 
 }  // namespace
 
-Driver::Driver(Runtime& rt, float dt, bool fixedStep) : rt_(rt), dt_(dt), fixedStep_(fixedStep) {}
+Driver::Driver(Runtime& rt, float dt, bool fixedStep) : rt_(rt), dt_(dt), fixedStep_(fixedStep) {
+  // Scripted runs are silent; what would have been heard is kept for "sounds".
+  Audio& audio = rt.system<Audio>();
+  if (!audio.device().pulls()) (void)audio.emplaceDevice<RecordingAudioDevice>(/*mixes=*/false);
+}
 
 std::string Driver::answer(std::string_view line) {
   try {

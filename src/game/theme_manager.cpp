@@ -4,6 +4,7 @@
 #include "game/level_manager.h"
 #include "game/model_selector.h"
 #include "game/player_controlleur.h"
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/graphics/material.h"
@@ -40,6 +41,7 @@ void ThemeManager::ApplyTheme() {
   if (PlayerControlleur* player = GameControlleur::Instance()->playerControlleur.get())
     if (ModelSelector* m = player->getComponent<ModelSelector>()) age = m->currentPlayerAge;
   int level = levels->GetLevelIndex();
+  playMusic(age == Ages::Souls);
 
   if (age == Ages::Souls) {
     for (auto& r : backgroundMesh) dress(r.get(), backgroundSoul.get());
@@ -62,6 +64,17 @@ void ThemeManager::ApplyTheme() {
   }
 }
 
+void ThemeManager::playMusic(bool soul) const {
+  // A scene without music lists leaves whatever plays alone.
+  if (themeMusic.empty() && soulMusic.empty()) return;
+  const std::string* loop = soul ? &soulMusic : nullptr;
+  if (!soul && !themeMusic.empty()) {
+    const int n = int(themeMusic.size());
+    loop = &themeMusic[size_t((themeIndex_ % n + n) % n)];  // a forced index may be anything
+  }
+  if (loop) runtime().system<Audio>().playMusic(*loop);
+}
+
 void ThemeManager::bind(ClassBuilder<ThemeManager>& b) {
   b.field("roadSoul", &ThemeManager::roadSoul)
       .field("backgroundSoul", &ThemeManager::backgroundSoul)
@@ -72,6 +85,8 @@ void ThemeManager::bind(ClassBuilder<ThemeManager>& b) {
       .field("useFog", &ThemeManager::useFog)
       .field("forceTheme", &ThemeManager::forceTheme)
       .field("forceThemeIndex", &ThemeManager::forceThemeIndex)
+      .field("themeMusic", &ThemeManager::themeMusic)
+      .field("soulMusic", &ThemeManager::soulMusic)
       .property("themeIndex", &ThemeManager::themeIndex)
       .op("ApplyTheme", &ThemeManager::ApplyTheme);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Dresses the level in a theme picked by the stored level number: road and background
 // materials and a fog matching the background; a soul overrides both.
+#include <string>
 #include <vector>
 
 #include "game/scene_singleton.h"
@@ -21,6 +22,9 @@ class ThemeManager : public SceneSingleton<ThemeManager> {
   bool useFog = false;
   bool forceTheme = false;
   int forceThemeIndex = 0;
+  // The music loop of each theme, and the soul's (clip names; empty plays none).
+  std::vector<std::string> themeMusic;
+  std::string soulMusic;
 
   void ApplyTheme();
   // The theme the stored level number picks (the last one applied).
@@ -29,6 +33,8 @@ class ThemeManager : public SceneSingleton<ThemeManager> {
   static void bind(ClassBuilder<ThemeManager>& b);
 
  private:
+  void playMusic(bool soul) const;
+
   int themeIndex_ = -1;
 };
 

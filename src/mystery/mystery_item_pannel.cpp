@@ -1,6 +1,7 @@
 #include "mystery/mystery_item_pannel.h"
 
 #include "mystery/mystery_manager.h"
+#include "platform/audio/audio.h"
 #include "platform/core/registry.h"
 #include "platform/fx/particle_system.h"
 #include "platform/tween/tween.h"
@@ -85,6 +86,7 @@ void MysteryItemPannel::UnlockSequencePartThree() {
   }
   MysteryManager::Instance()->OnGiftOpenedSequenceEnded();
   VibrationManager::VibrateSuccess();
+  if (!_revealSound.empty()) runtime().system<Audio>().play(_revealSound);
   DisplayContinueButton();
 }
 
@@ -100,6 +102,7 @@ void MysteryItemPannel::bind(ClassBuilder<MysteryItemPannel>& b) {
       .field("_previewImage", &P::_previewImage)
       .field("_mysteryFillingImage", &P::_mysteryFillingImage)
       .field("_confettiParticles", &P::_confettiParticles)
+      .field("_revealSound", &P::_revealSound)
       .op("ResetButtonScale", &P::ResetButtonScale)
       .op("SetPercentageText", &P::SetPercentageText)
       .op("SetGiftFillAmount", &P::SetGiftFillAmount)

@@ -22,6 +22,8 @@ class MysteryItemPannel : public Component {
   Ref<GameObject> _previewImage;
   Ref<Image> _mysteryFillingImage;
   Ref<ParticleSystem> _confettiParticles;
+  // Played as the parcel bursts and the gift shows (empty: none).
+  std::string _revealSound = "gift_reveal";
 
   GameObject* ContinueButton() const { return _continueButton.get(); }
   GameObject* UnlockMysteryUnlockableButton() const { return _unlockMysteryUnlockableButton.get(); }

@@ -1,5 +1,6 @@
 #include "shop/currency_manager.h"
 
+#include "platform/audio/audio.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
@@ -26,8 +27,10 @@ void CurrencyManager::awake() {
 
 void CurrencyManager::AddCurrency(int currencyAmountToAdd) {
   // Saturates rather than wrapping round to a negative balance.
+  const int before = totalCurrency;
   totalCurrency = saturatingAdd(totalCurrency, currencyAmountToAdd);
   changed();
+  if (totalCurrency > before && !coinSound.empty()) runtime().system<Audio>().play(coinSound);
 }
 
 bool CurrencyManager::RemoveCurrency(int currencyAmountToRemove) {
@@ -63,6 +66,7 @@ void CurrencyManager::bind(ClassBuilder<CurrencyManager>& b) {
   b.field("totalCurrency", &CurrencyManager::totalCurrency)
       .field("currencyAmountText", &CurrencyManager::currencyAmountText)
       .field("currencyDisplayerPannel", &CurrencyManager::currencyDisplayerPannel)
+      .field("coinSound", &CurrencyManager::coinSound)
       .op("AddCurrency", &CurrencyManager::AddCurrency)
       .op("RemoveCurrency", &CurrencyManager::RemoveCurrency)
       .op("UpdateCurrencyAmountText", &CurrencyManager::UpdateCurrencyAmountText)

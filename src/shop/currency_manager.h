@@ -1,6 +1,8 @@
 #pragma once
 // The player's coins: the balance lives in the store under "TotalCoinKey" and is read
 // afresh by each scene's manager, since every level reloads the scene.
+#include <string>
+
 #include "platform/core/registry_fwd.h"
 
 namespace lifespan {
@@ -17,6 +19,8 @@ class CurrencyManager : public Component {
   int totalCurrency = 0;
   Ref<Text> currencyAmountText;
   Ref<GameObject> currencyDisplayerPannel;
+  // Played when the balance grows (empty: none).
+  std::string coinSound = "coin";
 
   // Adds without a check (callers pass positive amounts), shows and stores the balance.
   void AddCurrency(int currencyAmountToAdd);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_file.h"
@@ -61,6 +62,7 @@ void TR_Chest::Action() {
   if (TR_KeyManager::Instance()->CurrentKeyNumber() <= 0) return;
   Log::error("CALLED CHEST ACTION B");
   VibrationManager::VibrateLight();
+  if (!_openSound.empty()) runtime().system<Audio>().play(_openSound);
   GameObject* body = _chestVisual.get();
   if (!body) {
     CollectReward();
@@ -181,6 +183,7 @@ void TR_Chest::bind(ClassBuilder<TR_Chest>& b) {
       .field("_moneyIcone", &C::_moneyIcone)
       .field("_chestVisual", &C::_chestVisual)
       .field("_moneyText", &C::_moneyText)
+      .field("_openSound", &C::_openSound)
       .property("HasBeenRecolted", &C::HasBeenRecolted)
       .property("ChestType", &C::chestType)
       .property("_moneyAmount", &C::moneyAmount)

@@ -3,6 +3,7 @@
 // random locked hat (also shown spinning as the room's best reward) and fills the
 // others with coins; a tap on a chest while a key is held spins it open, pays once
 // and spends the key.
+#include <string>
 #include <vector>
 
 #include "game/scene_singleton.h"
@@ -42,6 +43,8 @@ class TR_Chest : public Component {
   Ref<Image> _moneyIcone;
   Ref<GameObject> _chestVisual;
   Ref<Text> _moneyText;
+  // Played as a key opens the chest (empty: none).
+  std::string _openSound = "chest_open";
 
   bool HasBeenRecolted() const { return _hasBeenRecolted; }
   ChestType chestType() const { return _chestType; }

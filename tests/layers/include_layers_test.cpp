@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 const std::set<std::string> kPlatform = {
     "platform/core", "platform/store", "platform/tween",    "platform/path", "platform/physics", "platform/input",
-    "platform/haptics", "platform/kits", "platform/fx", "platform/graphics", "platform/ui",
+    "platform/haptics", "platform/audio", "platform/kits", "platform/fx", "platform/graphics", "platform/ui",
 };
 
 std::set<std::string> with(std::set<std::string> base, std::initializer_list<const char*> more) {
@@ -39,11 +39,13 @@ const std::map<std::string, std::set<std::string>>& allowedModules() {
         {"platform/physics", core},
         {"platform/input", core},
         {"platform/haptics", core},
+        {"platform/audio", core},
         // The desktop simulators of outside services show their screens in the window.
         {"platform/kits", with(belowFx, {"platform/input", "platform/ui"})},
-        {"platform/fx", with(belowFx, {"platform/haptics"})},
+        {"platform/fx", with(belowFx, {"platform/haptics", "platform/audio"})},
         {"platform/graphics", belowFx},
-        {"platform/ui", with(belowFx, {"platform/input"})},
+        // Buttons sound their tap.
+        {"platform/ui", with(belowFx, {"platform/input", "platform/audio"})},
         {"platform/render", kPlatform},
         // Game subsystems: the platform and the subsystems they build on.
         {"ui", kPlatform},
@@ -72,7 +74,7 @@ struct LibraryRule {
 };
 const std::vector<LibraryRule>& libraryRules() {
   static const std::vector<LibraryRule> rules = {
-      {std::regex(R"(^SDL)"), {"platform/render", "platform/haptics", "platform/input", "platform/kits", "app"}},
+      {std::regex(R"(^SDL)"), {"platform/render", "platform/haptics", "platform/audio", "platform/input", "platform/kits", "app"}},
       // The desktop program's inspector view (app/overlay) draws with GL as well.
       {std::regex(R"(^(epoxy/|GL/|GLES))"), {"platform/render", "app"}},
       {std::regex(R"(^stb_)"), {"platform/render"}},
@@ -80,8 +82,8 @@ const std::vector<LibraryRule>& libraryRules() {
       {std::regex(R"(^(bt[A-Z]|BulletCollision/|BulletDynamics/|LinearMath/))"), {"platform/physics"}},
       {std::regex(R"(^curl/)"), {"platform/kits"}},
       {std::regex(R"(^CLI/)"), {"app"}},
-      // The browser's APIs: its vibration, and the web front end.
-      {std::regex(R"(^emscripten)"), {"platform/haptics", "app"}},
+      // The browser's APIs: its vibration, its sound, and the web front end.
+      {std::regex(R"(^emscripten)"), {"platform/haptics", "platform/audio", "app"}},
   };
   return rules;
 }

@@ -120,6 +120,10 @@ async function play(browser, url) {
   await page.touchscreen.tap(195, 560);
   await frames(page, 10);
   check('a tap starts the run', (await state()) === 'IN_GAME', await state());
+  // Browsers start sound only after a gesture: the tap lets the game's mixer play.
+  const device = (await command(page, { do: 'sounds' })).device;
+  const audio = await page.evaluate(() => (Module.lifespanAudio ? Module.lifespanAudio.context.state : 'none'));
+  check('the tap lets the page play sound', device === 'web audio' && audio === 'running', `${device}, ${audio}`);
 
   // A drag to the right steers the runner off the middle of the track.
   const before = await command(page, { do: 'object', path: 'Runner' });

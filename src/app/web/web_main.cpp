@@ -19,6 +19,7 @@
 #include "app/finger_ids.h"
 #include "app/web/web_saves.h"
 #include "game/game_pause.h"
+#include "platform/audio/web_audio.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
@@ -60,6 +61,7 @@ class WebGame {
     ensureDesktopAdSettings(rt_);
     useDesktopAdKit(rt_);
     useWebHaptics(rt_);
+    useWebAudio(rt_);
 
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);

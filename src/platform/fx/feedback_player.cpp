@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "platform/audio/audio.h"
 #include "platform/core/event_log.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -288,6 +289,7 @@ void FeedbackPlayer::play(const Vec3* position, float intensity) {
         break;
       case FeedbackKind::Sound:
         EventLog::record({{"service", "sound"}, {"sound", f.sound}, {"volume", intensity}});
+        runtime().system<Audio>().play(f.sound, intensity);
         break;
     }
   }

@@ -44,7 +44,8 @@ struct Feedback {
   // ScalePunch: the scale grows by this fraction (times the intensity) and returns.
   float amount = 0.2f;
   HapticKind haptic = HapticKind::LightImpact;
-  // Sound: a name for the event log; nothing is heard yet.
+  // Sound: the clip played (a file of the sounds folder, without ".wav"), at the
+  // intensity as its volume (at most full).
   std::string sound;
 
   // Playing state, not scene data.

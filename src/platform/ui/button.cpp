@@ -1,5 +1,6 @@
 #include "platform/ui/button.h"
 
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/runtime.h"
@@ -76,6 +77,7 @@ bool Button::canBePressed(std::string* reason) const {
 bool Button::Press() {
   if (!canBePressed()) return false;
   lastPressFrame_ = runtime().time().frameCount;
+  if (!clickSound.empty()) runtime().system<Audio>().play(clickSound);
   Ref<Button> self(this);
   invokeWiredCalls(onClick, "Button '" + gameObject().path() + "'");
   if (self) onPressed.raise();
@@ -101,6 +103,7 @@ void Button::bind(ClassBuilder<Button>& b) {
       .field("pressedColor", &Button::pressedColor)
       .field("disabledColor", &Button::disabledColor)
       .property("showsPressed", &Button::showsPressed)
+      .field("clickSound", &Button::clickSound)
       .op("Press", &Button::Press);
 }
 

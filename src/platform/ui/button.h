@@ -36,6 +36,8 @@ class Button : public Component {
   Color normalColor{1, 1, 1, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+  // The clip a press plays (empty: none).
+  std::string clickSound = "button_tap";
   // Code listeners beside the wired calls, raised after them.
   Event<> onPressed;
 
