@@ -292,8 +292,9 @@ Vec4 UiRenderer::buttonTint(const Button& b) const {
 }
 
 float UiRenderer::buttonEdge(const Rect& px, const Rect& canvas) {
-  // A control as big as its canvas is a blocker behind a dialog, not a key to press.
-  if (px.width >= canvas.width * 0.95f && px.height >= canvas.height * 0.95f) return 0;
+  // A control about as big as its canvas is a blocker behind a dialog, not a key to
+  // press (the screens may stand above a banner, so not the whole height).
+  if (px.width >= canvas.width * 0.95f && px.height >= canvas.height * 0.6f) return 0;
   return std::round(std::clamp(px.height * 0.07f, 2.0f, 12.0f));
 }
 
