@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -705,7 +707,14 @@ TEST_F(WindowTest, APlayRecordedWithRealMouseInputReplaysTheSameHeadlessAndInThe
     ASSERT_TRUE(game.started());
     std::string window = x("xdotool search --sync --name '^Lifespan$'");
     ASSERT_FALSE(window.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The window shows before its first frame (shaders build slowly under the
+    // sanitizers): the mouse waits for the steps to run, one line each.
+    auto stepsRecorded = [&] {
+      std::ifstream f(rec);
+      return std::count(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>(), '\n') - 1;
+    };
+    for (int i = 0; i < 600 && stepsRecorded() < 30; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(stepsRecorded(), 30) << "the window runs no frames";
     x("xdotool mousemove --window " + window + " 270 450 click 1 sleep 0.5");
     x("xdotool mousemove --window " + window + " 200 700 mousedown 1 sleep 0.1 mousemove --window " + window +
       " 260 700 sleep 0.1 mousemove --window " + window + " 330 700 sleep 0.1 mouseup 1 sleep 0.5");
