@@ -5,7 +5,7 @@ commands. Each check prints one line with its figures and fails loudly.
 
   reliability.py [--short|--long] [--bin LIFESPAN] [--asan-bin LIFESPAN] [--jobs N] [CHECK...]
 
-Checks: kill-store kill-play kill-shop full-disk determinism driver-fuzz (default: all).
+Checks: kill-store kill-play kill-shop full-disk determinism replay driver-fuzz (default: all).
 --short is the CI form (50 kills), --long the figures of the README (1,000 kills).
 """
 import argparse
@@ -234,6 +234,24 @@ def determinism(args):
         len(outputs), ", ".join(sorted({k.split('#')[0] for k in outputs})))
 
 
+def replay_check(args, levels):
+    """The bot's levels recorded in one file replay headless step by step to the same states."""
+    with tempfile.TemporaryDirectory() as d:
+        rec = os.path.join(d, "bot.rec")
+        played = subprocess.run([args.bin, "--headless", "--autoplay", "--levels", str(levels), "--seed", "5",
+                                 "--data-dir", os.path.join(d, "data"), "--record", rec],
+                                capture_output=True, text=True, timeout=1800)
+        check(played.returncode == 0, "the recorded bot exited with %d" % played.returncode)
+        won = sum(1 for l in played.stdout.splitlines() if l.startswith("level ") and ": won" in l)
+        size = os.path.getsize(rec)
+        replayed = subprocess.run([args.bin, "--headless", "--replay", rec], capture_output=True, text=True,
+                                  timeout=1800)
+        check(replayed.returncode == 0 and "steps match the recording" in replayed.stdout,
+              "the replay differs: %s" % (replayed.stdout.strip() or replayed.stderr.strip()))
+        steps = replayed.stdout.split()[1]
+        return "%d levels (%d won) recorded in %.1f MB, all %s steps replayed alike" % (levels, won, size / 1e6, steps)
+
+
 # ---- the driver fuzzed
 
 def mutate(rng, line):
@@ -338,6 +356,7 @@ def main():
         "kill-shop": lambda: kill_shop(args, kills),
         "full-disk": lambda: full_disk(args),
         "determinism": lambda: determinism(args),
+        "replay": lambda: replay_check(args, 200 if args.long else 5),
         "driver-fuzz": lambda: driver_fuzz(args, lines),
     }
     failed = 0
