@@ -41,7 +41,7 @@ TEST_F(FailureRecordingTest, ARunWithReloadsAndTheTestsOwnStoreWritesReplaysInTh
 
   const auto file = dataDir / "run.rec";
   std::string error;
-  ASSERT_TRUE(recording.write(file, error)) << error;
+  ASSERT_TRUE(failureRecording.write(file, error)) << error;
   const int64_t steps = rt.system<InputRecorder>().steps();
   const std::string out = output(std::string(LIFESPAN_BINARY) + " --headless --replay '" + file.string() + "' 2>&1");
   EXPECT_EQ(out, "replay: " + std::to_string(steps) + " of " + std::to_string(steps) + " steps match the recording\n");

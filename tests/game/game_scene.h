@@ -61,7 +61,7 @@ class GameSceneTest : public RuntimeTest {
   }
 
   // Recording from before the scene loads.
-  FailureRecording recording{rt};
+  FailureRecording failureRecording{rt};
 };
 
 }  // namespace lifespan::testing
