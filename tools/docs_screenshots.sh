@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Retakes the pictures of docs/ that show the effects, the developer tools, the consent
-# window and the purchase sheet, each
+# window, the purchase sheet, growing up and the pause count-down, each
 # saved by the game itself from a driver script in a window (under Xvfb when there
 # is no display).
 #
@@ -158,4 +158,35 @@ LIFESPAN_AD_FAULTS='{"consentDialog": "applies", "loadSeconds": 0.25}' run Game 
 {"do":"screenshot","file":"$DOCS/purchase-sheet.png"}
 {"do":"quit"}
 JSON
-echo "docs: inspector.png probe.png sparks.png keyboard.png treasure-room.png mystery-gauge.png mystery-reveal.png cosmetics.png consent.png purchase-sheet.png"
+
+# Growing up at the finish: a kid wins a level and the success screen names the next
+# age, the teen stands beside the runner, the confetti falls.
+run Game <<JSON
+{"do":"store_set","key":"Familie","value":2}
+{"do":"store_set","key":"Gender","value":1}
+{"do":"store_set","key":"Age","value":1}
+{"do":"load","scene":"Game"}
+{"do":"frames","n":90}
+{"do":"frames","n":3,"press":true}
+{"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.95}
+{"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.95}
+{"do":"frames","n":45}
+{"do":"screenshot","file":"$DOCS/growing-up.png"}
+{"do":"quit"}
+JSON
+
+# A run of level 2 paused (the pause button), then resumed: the count-down at 3.
+run Game <<JSON
+{"do":"store_set","key":"LM_CurrentLevel","value":2}
+{"do":"load","scene":"Game"}
+{"do":"frames","n":90}
+{"do":"frames","n":3,"press":true}
+{"do":"frames","n":40}
+{"do":"click","path":"Canvas/Screen/Gameplay/PauseButton"}
+{"do":"frames","n":5}
+{"do":"click","path":"Canvas/Screen/PausePanel/Resume"}
+{"do":"frames","n":20}
+{"do":"screenshot","file":"$DOCS/pause-countdown.png"}
+{"do":"quit"}
+JSON
+echo "docs: inspector.png probe.png sparks.png keyboard.png treasure-room.png mystery-gauge.png mystery-reveal.png cosmetics.png consent.png purchase-sheet.png growing-up.png pause-countdown.png"

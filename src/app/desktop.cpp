@@ -25,7 +25,9 @@
 
 #include "app/driver.h"
 #include "app/finger_ids.h"
+#include "app/recording.h"
 #include "app/save_notice.h"
+#include "game/game_pause.h"
 #include "platform/core/heap_count.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -148,7 +150,14 @@ class FrontEnd {
       case SDL_QUIT: quit_ = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize();
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !replaying_) in.cancelFingers();
+        // A replay's lost focus is the recorded one; the window's own is not the game's.
+        if (replaying_) break;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.cancelFingers();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+          recordFocusLost(rt_);
+          GamePause::ApplicationFocusLost();
+        }
         break;
       case SDL_MOUSEBUTTONDOWN:
         // Touches arrive as fingers below; SDL's mouse copies of them are skipped.

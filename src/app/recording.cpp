@@ -7,6 +7,7 @@
 
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
+#include "game/game_pause.h"
 #include "game/player_controlleur.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/object.h"
@@ -238,6 +239,10 @@ void recordPress(Runtime& rt, GameObject& object) {
   if (InputRecorder* r = rt.findSystem<InputRecorder>()) r->action({{"do", "press"}, {"path", objectPath(object)}});
 }
 
+void recordFocusLost(Runtime& rt) {
+  if (InputRecorder* r = rt.findSystem<InputRecorder>()) r->action({{"do", "focusLost"}});
+}
+
 // ---- replay
 
 bool readRecording(const std::filesystem::path& file, Recording& out, std::string& error) {
@@ -307,6 +312,8 @@ void Replayer::applyActions(const Json& step) {
       if (auto del = action.find("delete"); del != action.end() && del->is_array())
         for (const Json& key : *del)
           if (key.is_string()) rt_.store().deleteKey(key.get<std::string>());
+    } else if (what == "focusLost") {
+      GamePause::ApplicationFocusLost();
     }
   }
 }

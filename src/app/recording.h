@@ -75,6 +75,8 @@ class InputRecorder : public System {
 // Tells an installed recorder about a front-end action; nothing when none records.
 void recordReload(Runtime& rt);
 void recordPress(Runtime& rt, GameObject& object);
+// The window lost its focus: the run pauses, and so does its replay.
+void recordFocusLost(Runtime& rt);
 
 struct Recording {
   uint64_t seed = 1;

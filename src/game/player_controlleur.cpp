@@ -138,6 +138,8 @@ Vec2 PlayerControlleur::dragInput() {
 }
 
 void PlayerControlleur::update() {
+  // A stopped clock (a pause and its count-down) stops the steering too.
+  if (runtime().time().timeScale <= 0) return;
   MovePlayer();
   RotatePlayer();
   EvolveInGameForUA();

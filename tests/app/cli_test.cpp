@@ -274,6 +274,32 @@ TEST_F(RecordingCliTest, ARecordingCutShortByAKillReplaysUpToItsLastWholeStep) {
   EXPECT_NE(damaged.err.find("not a JSON object"), std::string::npos) << damaged.err;
 }
 
+TEST_F(RecordingCliTest, ALostFocusInARecordingPausesTheReplayAtItsStep) {
+  const std::string rec = (dir / "level.rec").string(), data = (dir / "data").string();
+  Outcome played = run({"--headless", "--autoplay", "--levels", "1", "--seed", "3", "--data-dir", data, "--record", rec});
+  ASSERT_EQ(played.status, 0) << played.err;
+  // The window lost its focus before a step of the run: from there the replayed run
+  // stands still while the recorded one ran on.
+  std::istringstream in(readFile(rec));
+  std::string out, line;
+  int64_t at = -1, running = 0;
+  while (std::getline(in, line)) {
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (at < 0 && j.contains("h") && j["h"].value("state", -1) == 1 && ++running == 60) {
+      at = j["s"].get<int64_t>();
+      j["a"] = nlohmann::json::array({{{"do", "focusLost"}}});
+      line = j.dump();
+    }
+    out += line + "\n";
+  }
+  ASSERT_GE(at, 0) << "no run in the recording";
+  std::ofstream(rec, std::ios::binary | std::ios::trunc) << out;
+  Outcome replayed = run({"--headless", "--replay", rec});
+  EXPECT_EQ(replayed.status, 1);
+  EXPECT_NE(replayed.out.find("step " + std::to_string(at) + " differs: the runner's pose"), std::string::npos)
+      << replayed.out;
+}
+
 TEST_F(RecordingCliTest, TheBotSaysWhenProgressWillNotBeSaved) {
   Outcome o = run({"--headless", "--autoplay", "--data-dir", "/dev/null/lifespan"});
   EXPECT_EQ(o.status, 0) << o.err;

@@ -144,8 +144,16 @@ TEST_F(GamePartsTest, TheGameplayScreenShowsTheLevelAndItsMilestones) {
   frames(1);
   press();
   EXPECT_EQ(rt.find("Canvas/Screen/Gameplay/LevelText")->getComponent<Text>()->text, "Level 7");
-  EXPECT_EQ(rt.find("Canvas/Screen/Gameplay/RoadMap/Current")->getComponent<Text>()->text, "5");
-  EXPECT_FLOAT_EQ(rt.find("Canvas/Screen/Gameplay/RoadMap/Fill")->getComponent<Image>()->fillAmount, 0.4f);
+  // The road map: the five levels of this stretch, numbered, the current one marked.
+  const char* numbers[] = {"6", "7", "8", "9", "10"};
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(rt.find("Canvas/Screen/Gameplay/RoadMap/Number" + std::to_string(k))->getComponent<Text>()->text,
+              numbers[k]);
+  auto scale = [&](int k) {
+    return rt.find("Canvas/Screen/Gameplay/RoadMap/Dot" + std::to_string(k))->transform().localScale().x;
+  };
+  EXPECT_GT(scale(1), scale(0));
+  EXPECT_EQ(scale(0), scale(2));
 }
 
 }  // namespace

@@ -692,6 +692,60 @@ TEST_F(WindowTest, TheConsentWindowAndThePurchaseSheetAnsweredByRealClicksTakeTh
   EXPECT_EQ(game.finish(), 0);
 }
 
+// A run loses the window's focus (alt-tab): it pauses with the game's clock stopped;
+// Resume, clicked, counts 3-2-1 before the runner runs on.
+TEST_F(WindowTest, AFocusLostDuringARunPausesAndResumeCountsDownThreeTwoOne) {
+  if (shared_ || !onPath("xdotool") || !onPath("xwininfo")) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
+  Child game({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
+  ASSERT_TRUE(game.started());
+  ASSERT_EQ(game.askJson(R"({"do":"frames","n":3})").value("ok", false), true) << "the window did not come up";
+  std::string window = x("xdotool search --sync --name '^Lifespan$'");
+  ASSERT_FALSE(window.empty());
+  const std::string root = x("xwininfo -root | awk '/Window id/ {print $4}'");
+  ASSERT_FALSE(root.empty());
+  // No window manager here: the focus is handed over by hand, first to the game.
+  x("xdotool windowfocus --sync " + root);
+  x("xdotool windowfocus --sync " + window);
+  game.ask(R"({"do":"frames","n":30})");
+  x("xdotool mousemove --window " + window + " 270 600 click 1");
+  const std::string inGame = R"({"do":"get","path":"GameController","component":"GameManager","field":"InGame"})";
+  ASSERT_TRUE(waitOverFrames(game, [&] { return game.askJson(inGame)["value"] == true; })) << "the run did not start";
+
+  const std::string state = R"({"do":"get","path":"GameController","component":"GamePause","field":"state"})";
+  const std::string percent = R"({"do":"get","path":"Runner","component":"SplineFollower","field":"percent"})";
+  x("xdotool windowfocus " + root);
+  ASSERT_TRUE(waitOverFrames(game, [&] { return game.askJson(state)["value"] == "Paused"; }))
+      << "the lost focus did not pause the run";
+  const Json at = game.askJson(percent)["value"];
+  const Json clock = game.askJson(R"({"do":"scene"})")["time"];
+  game.ask(R"({"do":"frames","n":30})");
+  EXPECT_EQ(game.askJson(percent)["value"], at) << "the runner ran on while paused";
+  EXPECT_EQ(game.askJson(R"({"do":"scene"})")["time"], clock) << "the game's clock ran on while paused";
+
+  auto [rx, ry] = centreOf(game, "Canvas/Screen/PausePanel/Resume");
+  ASSERT_GE(rx, 0);
+  x("xdotool mousemove --window " + window + " " + std::to_string(rx) + " " + std::to_string(ry) + " click 1");
+  ASSERT_TRUE(waitOverFrames(game, [&] { return game.askJson(state)["value"] != "Paused"; })) << "Resume did nothing";
+  std::vector<std::string> counts;
+  const std::string count = R"({"do":"get","path":"Canvas/Screen/CountDown/Count","component":"Text","field":"text"})";
+  // Frames go on between commands: the runner and the count are read first, and
+  // count only when the count-down was still on after them.
+  for (int i = 0; i < 100; ++i) {
+    const Json p = game.askJson(percent)["value"];
+    const Json n = game.askJson(count)["value"];
+    if (game.askJson(state)["value"] != "CountingDown") break;
+    if (counts.empty() || counts.back() != n.get<std::string>()) counts.push_back(n.get<std::string>());
+    EXPECT_EQ(p, at) << "the runner ran during the count-down";
+    game.ask(R"({"do":"frames","n":5})");
+  }
+  EXPECT_EQ(counts, (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_EQ(game.askJson(state)["value"], "Running");
+  game.ask(R"({"do":"frames","n":10})");
+  EXPECT_GT(game.askJson(percent)["value"].get<double>(), at.get<double>()) << "the run did not go on";
+  EXPECT_EQ(game.ask(R"({"do":"quit"})"), R"({"ok":true})");
+  EXPECT_EQ(game.finish(), 0);
+}
+
 }  // namespace
 }  // namespace lifespan
 

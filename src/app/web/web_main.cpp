@@ -18,6 +18,7 @@
 #include "app/driver.h"
 #include "app/finger_ids.h"
 #include "app/web/web_saves.h"
+#include "game/game_pause.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/log.h"
 #include "platform/core/runtime.h"
@@ -201,6 +202,7 @@ class WebGame {
       g.mouseDown_ = false;
       g.touches_.clear();
       requestWebSync();
+      GamePause::ApplicationFocusLost();
     }
     g.lastTime_ = -1;
     return EM_FALSE;
