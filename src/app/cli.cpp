@@ -266,8 +266,9 @@ int runGame(const Options& o) {
   return 0;
 }
 
-// Plays a recording back headless, from the store and files it started with, in a
-// scratch directory so the player's saves are never touched.
+// Plays a recording back, in the window at real speed or headless at once, from the
+// store and files it started with, in a scratch directory so the player's saves are
+// never touched.
 int replayGame(const Options& o) {
   Log::setEcho(false);
   Recording recording;
@@ -276,6 +277,13 @@ int replayGame(const Options& o) {
   char tmpl[] = "/tmp/lifespan-replay-XXXXXX";
   const char* scratch = mkdtemp(tmpl);
   if (!scratch) return fail("--replay: cannot make a scratch directory");
+  struct RemoveScratch {
+    fs::path dir;
+    ~RemoveScratch() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } removeScratch{scratch};
   int status = 0;
   {
     Runtime rt;
@@ -283,8 +291,14 @@ int replayGame(const Options& o) {
     rt.random().setSeed(recording.seed);
     attachDataDir(rt, scratch);
     useFileAnalytics(rt);
-    ensureDesktopAdSettings(rt);
-    useDesktopAdKit(rt);
+    // The same kits as the play: the game's own front ends run on the desktop ones, a
+    // test's runtime on none.
+    if (recording.kits == "desktop") {
+      ensureDesktopAdSettings(rt);
+      useDesktopAdKit(rt);
+      useDesktopSocialKit(rt);
+      useDesktopPurchaseKit(rt);
+    }
     for (auto& [name, text] : recording.files.items())
       if (text.is_string() && TextFiles::validName(name)) (void)rt.files().writeAtomic(name, text.get<std::string>());
     auto store = std::make_unique<MemoryStore>(MemoryStore::Scratch{});
@@ -293,21 +307,36 @@ int replayGame(const Options& o) {
     rt.setStore(std::move(store));
     Options start = o;
     start.scene = recording.scene;
-    if (std::string e = loadStartScene(rt, start); !e.empty()) {
-      status = fail(e);
-    } else {
-      ReplayResult r = replay(rt, recording);
-      if (r.matched) {
-        std::printf("replay: %lld of %zu steps match the recording\n", static_cast<long long>(r.steps),
-                    recording.steps.size());
-      } else {
-        std::printf("replay: %lld steps matched; %s\n", static_cast<long long>(r.steps), r.difference.c_str());
-        status = 1;
+    if (std::string e = loadStartScene(rt, start); !e.empty()) return fail(e);
+    Replayer replayer(rt, recording);
+    bool headless = o.headless;
+    if (!headless) {
+      DesktopOptions d;
+      d.replayStep = [&] { return replayer.step(); };
+      if (recording.screenWidth > 0 && recording.screenHeight > 0) {
+        d.width = recording.screenWidth;
+        d.height = recording.screenHeight;
+      }
+      std::string why;
+      DesktopEnd end = runDesktop(rt, d, why);
+      if (end == DesktopEnd::Failed) {
+        status = fail("--replay: " + why);
+      } else if (end == DesktopEnd::NoDisplay) {
+        std::printf("lifespan: no display could be opened (%s), so the replay runs headless\n", oneLine(why).c_str());
+        headless = true;
+      } else if (!replayer.finished()) {
+        std::printf("replay: the window was closed after %lld of %zu steps, all matching\n",
+                    static_cast<long long>(replayer.result().steps), replayer.total());
       }
     }
+    if (headless)
+      while (replayer.step()) {
+      }
+    if (status == 0 && replayer.finished()) {
+      std::printf("%s\n", replayReport(replayer.result(), replayer.total()).c_str());
+      status = replayer.result().matched ? 0 : 1;
+    }
   }
-  std::error_code ec;
-  fs::remove_all(scratch, ec);
   return status;
 }
 
@@ -355,7 +384,7 @@ int runCli(int argc, char** argv) {
       ->type_name("FILE");
   auto* recordOpt = app.add_option("--record", o.record, "Record the play (input per simulation step, state hashes) to FILE")
                        ->type_name("FILE");
-  auto* replayOpt = app.add_option("--replay", o.replay, "Replay a recording headless and check it step by step")
+  auto* replayOpt = app.add_option("--replay", o.replay, "Replay a recording step by step, checking each (in the window at real speed; at once with --headless)")
                        ->type_name("FILE");
   replayOpt->excludes(recordOpt)->excludes(scriptOpt)->excludes(autoOpt)->excludes(sceneOpt);
   recordOpt->excludes(scriptOpt);

@@ -95,7 +95,8 @@ struct FrameTotals {
 
 class FrontEnd {
  public:
-  FrontEnd(Runtime& rt, Window& w, DeveloperOverlay* overlay) : rt_(rt), w_(w), overlay_(overlay) {}
+  FrontEnd(Runtime& rt, Window& w, DeveloperOverlay* overlay, bool replaying = false)
+      : rt_(rt), w_(w), overlay_(overlay), replaying_(replaying) {}
 
   void updateSize() {
     int ww = 0, wh = 0, dw = 0, dh = 0;
@@ -106,6 +107,7 @@ class FrontEnd {
     if (dw < 1 || dh < 1 || (dw == width_ && dh == height_)) return;
     width_ = dw;
     height_ = dh;
+    if (replaying_) return;  // the recording's screen holds
     Screen::setSize(dw, dh);
     // A desktop window has no notch: all of it is safe.
     Screen::setSafeArea({});
@@ -143,10 +145,14 @@ class FrontEnd {
     Input& in = rt_.system<Input>();
     // The open inspector takes the presses and keys aimed at it; the rest reach the game.
     if (overlay_ && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT && overlay_->handleEvent(rt_, &e)) return;
+    // A replay feeds the recorded input; the window only closes and resizes.
+    if (replaying_ && e.type != SDL_QUIT && e.type != SDL_WINDOWEVENT) return;
     switch (e.type) {
       case SDL_QUIT: quit_ = true; break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) updateSize();
+        // A replay's lost focus is the recorded one; the window's own is not the game's.
+        if (replaying_) break;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) in.cancelFingers();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
             e.window.event == SDL_WINDOWEVENT_HIDDEN) {
@@ -194,6 +200,7 @@ class FrontEnd {
   int width_ = 0, height_ = 0;
   float pointScaleX_ = 1, pointScaleY_ = 1;
   DeveloperOverlay* overlay_ = nullptr;
+  bool replaying_ = false;
   bool quit_ = false;
   FingerIds<SDL_FingerID> touches_{kMouseFinger + 1};
 };
@@ -274,6 +281,30 @@ class ScriptFeed {
   mutable std::mutex mutex_;
   std::deque<std::string> lines_;
   bool readerEnded_ = false;
+};
+
+// Recorded steps at real speed: as many as the real time passed makes due, each one
+// recorded step, with the runtime's cap on catching up after a stall.
+class ReplayPacer {
+ public:
+  explicit ReplayPacer(const std::function<bool()>& step) : step_(step) {}
+  int advance(float seconds) {
+    due_ = std::min(due_ + double(seconds), Runtime::kMaxCatchUpSeconds);
+    constexpr double kStep = Runtime::kSimulationStep;
+    int steps = 0;
+    while (!ended_ && due_ + kStep * 1e-6 >= kStep) {
+      due_ = std::max(0.0, due_ - kStep);
+      if (!step_()) ended_ = true;
+      ++steps;
+    }
+    return steps;
+  }
+  bool ended() const { return ended_; }
+
+ private:
+  const std::function<bool()>& step_;
+  double due_ = 0;
+  bool ended_ = false;
 };
 
 // A "frames" command the window plays out over real frames instead of at once.
@@ -412,12 +443,14 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
   if (!renderer->init(message)) return DesktopEnd::Failed;
   // A player at the desktop feels haptics through a game controller's rumble;
   // scripted and screenshot runs leave the hardware alone.
-  if (o.script.empty() && !fixed) useDesktopHaptics(rt);
-  // Sound too: played runs use the sound card; scripted and reproducible ones stay silent.
+  const bool replaying = bool(o.replayStep);
+  if (o.script.empty() && !fixed && !replaying) useDesktopHaptics(rt);
+  // Sound too: played and replayed runs use the sound card; scripted and reproducible
+  // ones stay silent.
   if (o.script.empty() && !fixed) useDesktopAudio(rt);
   // Web pages open in the system's browser; scripted runs only record them.
   UrlOpener& urls = rt.system<UrlOpener>();
-  if (o.script.empty() && !fixed)
+  if (o.script.empty() && !fixed && !replaying)
     urls.handler = [](const std::string& url, std::string& error) {
       if (SDL_OpenURL(url.c_str()) == 0) return true;
       error = sdlError();
@@ -437,8 +470,9 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     }
   }
   ScreenCapture& capture = rt.system<ScreenCapture>();
-  // A banner at the top says when progress is not being saved.
-  rt.system<SaveBanner>();
+  // A banner at the top says when progress is not being saved; a replay saves nothing
+  // by design (it plays in a scratch directory).
+  if (!replaying) rt.system<SaveBanner>();
   capture.available = true;
   // The runtime outlives the window: a later request must not wait for a screen.
   struct CaptureOff {
@@ -446,7 +480,8 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     ~CaptureOff() { c.available = false; }
   } captureOff{capture};
   OverlayStats overlayStats;
-  FrontEnd fe(rt, w, overlay.get());
+  FrontEnd fe(rt, w, overlay.get(), replaying);
+  ReplayPacer replay(o.replayStep);
   fe.updateSize();
   FrameTotals totals;
   std::unique_ptr<Driver> driver;
@@ -505,7 +540,7 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
 
     const uint64_t allocationsBefore = heap::allocations();
     // Whole fixed steps of the simulation; the frame is drawn between them.
-    const int steps = rt.advance(dt);
+    const int steps = replaying ? replay.advance(dt) : rt.advance(dt);
     Clock::time_point stepped = Clock::now();
     renderer->render(rt, fe.width(), fe.height());
     if (overlay) {
@@ -566,6 +601,7 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     Clock::time_point presented = Clock::now();
     totals.present += millis(presented - presentStart);
     if (totals.firstFrame < 0) totals.firstFrame = millis(presented - kLaunch);
+    if (replay.ended()) break;
 
     // The limiter holds the target frame rate where vsync is missing or faster.
     int target = rt.time().targetFrameRate;

@@ -5,6 +5,7 @@
 // program, which installs it with setRendererFactory.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,11 @@ struct DesktopOptions {
   // ran a simulation step, and {"do":"screenshot","file":F} saves the next drawn
   // frame. The window closes when the script ends.
   std::string script;
+  // A replay: each simulation step due (60 a second of real time) plays the next
+  // recorded step, drawn as it goes; it returns false once the replay has ended (every
+  // step played, or one differed), and the window closes. The window's mouse, touch
+  // and keys do not reach the game then, nor does its size: the recorded one holds.
+  std::function<bool()> replayStep;
 };
 
 enum class DesktopEnd { Closed, NoDisplay, Failed };

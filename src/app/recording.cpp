@@ -1,6 +1,9 @@
 #include "app/recording.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
@@ -8,8 +11,10 @@
 #include "game/player_controlleur.h"
 #include "platform/core/key_value_store.h"
 #include "platform/core/object.h"
+#include "platform/core/screen.h"
 #include "platform/core/text_files.h"
 #include "platform/input/input.h"
+#include "platform/kits/desktop_ad_kit.h"
 
 namespace lifespan {
 
@@ -120,25 +125,95 @@ StepState captureStepState(Runtime& rt) {
 
 bool InputRecorder::open(const std::filesystem::path& file, uint64_t seed, const std::string& scene,
                          std::string& error) {
-  out_.open(file, std::ios::binary | std::ios::trunc);
-  if (!out_) {
+  auto out = std::make_unique<std::ofstream>(file, std::ios::binary | std::ios::trunc);
+  if (!*out) {
     error = "cannot write " + file.string();
     return false;
   }
+  toFile_ = true;
+  start(std::move(out), seed, scene);
+  if (!*out_) error = "cannot write " + file.string();
+  return bool(*out_);
+}
+
+void InputRecorder::openInMemory(uint64_t seed, const std::string& scene) {
+  toFile_ = false;
+  start(std::make_unique<std::ostringstream>(), seed, scene);
+}
+
+bool InputRecorder::save(const std::filesystem::path& file, std::string& error) const {
+  const auto* memory = dynamic_cast<const std::ostringstream*>(out_.get());
+  if (!memory) {
+    error = "nothing was recorded in memory";
+    return false;
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << memory->str();
+  out.close();
+  if (!out) error = "cannot write " + file.string();
+  return bool(out);
+}
+
+void InputRecorder::start(std::unique_ptr<std::ostream> out, uint64_t seed, const std::string& scene) {
+  out_ = std::move(out);
+  storeAfterStep_ = rt_.store().all();
   Json store = Json::object();
-  for (const auto& [key, value] : rt_.store().all()) store[key] = value;
+  for (const auto& [key, value] : storeAfterStep_) store[key] = value;
   Json files = Json::object();
   for (const char* name : kFileNames)
     if (auto text = rt_.files().readAll(name)) files[name] = *text;
-  out_ << Json{{"recording", 1}, {"seed", seed}, {"scene", scene}, {"store", store}, {"files", files}}.dump(
-              -1, ' ', false, Json::error_handler_t::replace)
-       << "\n";
+  // The replay plays on the same kits: an interstitial card of the desktop ad kit
+  // takes presses that a test's runtime without one gives to the game.
+  AdService* ads = rt_.findSystem<AdService>();
+  const bool desktopKits = ads && dynamic_cast<DesktopAdKit*>(&ads->kit());
+  *out_ << Json{{"recording", 1}, {"seed", seed}, {"scene", scene}, {"kits", desktopKits ? "desktop" : "none"},
+                {"store", store}, {"files", files}}
+               .dump(-1, ' ', false, Json::error_handler_t::replace)
+        << "\n";
   frameEnd_ = rt_.onFrameEnd.subscribe([this](int64_t) { stepEnded(); });
-  return bool(out_);
+}
+
+void InputRecorder::action(Json a) {
+  noteStoreChanges();  // a change made before the action is replayed before it
+  actions_.push_back(std::move(a));
+}
+
+void InputRecorder::noteStoreChanges() {
+  if (!out_) return;
+  std::vector<std::pair<std::string, int>> now = rt_.store().all();
+  if (now == storeAfterStep_) return;
+  // Both lists are sorted by key: one merge finds what was set and what was deleted.
+  Json set = Json::object(), deleted = Json::array();
+  size_t i = 0, j = 0;
+  while (i < storeAfterStep_.size() || j < now.size()) {
+    if (j == now.size() || (i < storeAfterStep_.size() && storeAfterStep_[i].first < now[j].first)) {
+      deleted.push_back(storeAfterStep_[i++].first);
+    } else if (i == storeAfterStep_.size() || now[j].first < storeAfterStep_[i].first) {
+      set[now[j].first] = now[j].second;
+      ++j;
+    } else {
+      if (now[j].second != storeAfterStep_[i].second) set[now[j].first] = now[j].second;
+      ++i;
+      ++j;
+    }
+  }
+  Json a = {{"do", "store"}};
+  if (!set.empty()) a["set"] = set;
+  if (!deleted.empty()) a["delete"] = deleted;
+  actions_.push_back(std::move(a));
+  storeAfterStep_ = std::move(now);
 }
 
 void InputRecorder::beginFrame() {
+  if (!out_) return;
+  noteStoreChanges();
   current_ = Json{{"s", rt_.time().frameCount}, {"in", inputJson(rt_.system<Input>().frameInput())}};
+  if (Screen::width() != screenWidth_ || Screen::height() != screenHeight_) {
+    screenWidth_ = Screen::width();
+    screenHeight_ = Screen::height();
+    current_["screen"] = {screenWidth_, screenHeight_};
+  }
+  if (rt_.time().unscaledDeltaTime != Runtime::kSimulationStep) current_["dt"] = rt_.time().unscaledDeltaTime;
   if (!actions_.empty()) {
     current_["a"] = std::move(actions_);
     actions_ = Json::array();
@@ -146,11 +221,13 @@ void InputRecorder::beginFrame() {
 }
 
 void InputRecorder::stepEnded() {
-  if (!out_ || current_.is_null()) return;
+  if (!out_ || !*out_ || current_.is_null()) return;
   current_["h"] = captureStepState(rt_).toJson();
-  out_ << current_.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
-  out_.flush();  // a crash keeps every step up to it, which is when a recording matters most
+  *out_ << current_.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+  // A crash keeps every step up to it, which is when a recording matters most.
+  if (toFile_) out_->flush();
   current_ = nullptr;
+  storeAfterStep_ = rt_.store().all();
   ++steps_;
 }
 
@@ -180,6 +257,9 @@ bool readRecording(const std::filesystem::path& file, Recording& out, std::strin
     ++number;
     if (line.empty()) continue;
     Json j = Json::parse(line, nullptr, false);
+    // A last line without its newline is a step cut short by a crash: the steps
+    // before it still replay.
+    if (j.is_discarded() && number > 1 && in.eof()) break;
     if (j.is_discarded() || !j.is_object()) {
       error = file.string() + ":" + std::to_string(number) + ": not a JSON object";
       return false;
@@ -191,6 +271,7 @@ bool readRecording(const std::filesystem::path& file, Recording& out, std::strin
       }
       out.seed = j["seed"].get<uint64_t>();
       if (j.contains("scene") && j["scene"].is_string()) out.scene = j["scene"].get<std::string>();
+      if (j.contains("kits") && j["kits"].is_string()) out.kits = j["kits"].get<std::string>();
       if (j.contains("store") && j["store"].is_object()) out.store = j["store"];
       if (j.contains("files") && j["files"].is_object()) out.files = j["files"];
       continue;
@@ -198,6 +279,11 @@ bool readRecording(const std::filesystem::path& file, Recording& out, std::strin
     if (!j.contains("h") || !j["h"].is_object()) {
       error = file.string() + ":" + std::to_string(number) + ": a step without its state";
       return false;
+    }
+    if (auto sc = j.find("screen"); out.screenWidth == 0 && sc != j.end() && sc->is_array() && sc->size() == 2 &&
+                                    (*sc)[0].is_number_integer() && (*sc)[1].is_number_integer()) {
+      out.screenWidth = std::clamp((*sc)[0].get<int>(), 0, 16384);
+      out.screenHeight = std::clamp((*sc)[1].get<int>(), 0, 16384);
     }
     out.steps.push_back(std::move(j));
   }
@@ -208,40 +294,69 @@ bool readRecording(const std::filesystem::path& file, Recording& out, std::strin
   return true;
 }
 
-ReplayResult replay(Runtime& rt, const Recording& recording) {
-  ReplayResult result;
-  Input& input = rt.system<Input>();
-  for (const Json& step : recording.steps) {
-    if (auto a = step.find("a"); a != step.end() && a->is_array())
-      for (const Json& action : *a) {
-        const std::string what = action.value("do", "");
-        if (what == "reload") {
-          (void)rt.reloadActiveScene();  // a failure is logged and shows in the next hash
-          rt.flushPendingLoad();
-        } else if (what == "press") {
-          if (GameObject* o = rt.find(action.value("path", ""))) input.press(*o);
-        } else if (what == "focusLost") {
-          GamePause::ApplicationFocusLost();
-        }
-      }
-    input.replaceFrameInput(inputFrom(step.value("in", Json::object())));
-    rt.step(Runtime::kSimulationStep);
-    const StepState now = captureStepState(rt);
-    const Json& want = step["h"];
-    std::string differs;
-    if (want.value("pose", "") != now.pose) differs += ", the runner's pose";
-    if (want.value("state", -2) != now.state)
-      differs += ", the session state (" + std::to_string(now.state) + ", recorded " +
-                 std::to_string(want.value("state", -2)) + ")";
-    if (want.value("store", "") != now.store) differs += ", the stored keys";
-    if (!differs.empty()) {
-      result.matched = false;
-      result.difference = "step " + std::to_string(step.value("s", int64_t(-1))) + " differs: " + differs.substr(2);
-      return result;
+void Replayer::applyActions(const Json& step) {
+  auto a = step.find("a");
+  if (a == step.end() || !a->is_array()) return;
+  for (const Json& action : *a) {
+    if (!action.is_object()) continue;
+    const std::string what = action.value("do", "");
+    if (what == "reload") {
+      (void)rt_.reloadActiveScene();  // a failure is logged and shows in the next hash
+      rt_.flushPendingLoad();
+    } else if (what == "press") {
+      if (GameObject* o = rt_.find(action.value("path", ""))) rt_.system<Input>().press(*o);
+    } else if (what == "store") {
+      if (auto set = action.find("set"); set != action.end() && set->is_object())
+        for (auto& [key, value] : set->items())
+          if (value.is_number_integer()) rt_.store().setInt(key, value.get<int>());
+      if (auto del = action.find("delete"); del != action.end() && del->is_array())
+        for (const Json& key : *del)
+          if (key.is_string()) rt_.store().deleteKey(key.get<std::string>());
+    } else if (what == "focusLost") {
+      GamePause::ApplicationFocusLost();
     }
-    ++result.steps;
   }
-  return result;
+}
+
+bool Replayer::step() {
+  if (finished()) return false;
+  const Json& step = recording_.steps[next_++];
+  applyActions(step);
+  if (auto sc = step.find("screen"); sc != step.end() && sc->is_array() && sc->size() == 2 &&
+                                     (*sc)[0].is_number_integer() && (*sc)[1].is_number_integer())
+    Screen::setSize((*sc)[0].get<int>(), (*sc)[1].get<int>());
+  rt_.system<Input>().replaceFrameInput(inputFrom(step.value("in", Json::object())));
+  float dt = Runtime::kSimulationStep;
+  if (auto d = step.find("dt"); d != step.end() && d->is_number() && std::isfinite(d->get<double>()))
+    dt = std::clamp(d->get<float>(), 0.0f, 1.0f);
+  rt_.step(dt);
+  const StepState now = captureStepState(rt_);
+  const Json& want = step["h"];
+  std::string differs;
+  if (want.value("pose", "") != now.pose) differs += ", the runner's pose";
+  if (want.value("state", -2) != now.state)
+    differs += ", the session state (" + std::to_string(now.state) + ", recorded " +
+               std::to_string(want.value("state", -2)) + ")";
+  if (want.value("store", "") != now.store) differs += ", the stored keys";
+  if (!differs.empty()) {
+    result_.matched = false;
+    result_.difference = "step " + std::to_string(step.value("s", int64_t(-1))) + " differs: " + differs.substr(2);
+    return false;
+  }
+  ++result_.steps;
+  return true;
+}
+
+ReplayResult replay(Runtime& rt, const Recording& recording) {
+  Replayer replayer(rt, recording);
+  while (replayer.step()) {
+  }
+  return replayer.result();
+}
+
+std::string replayReport(const ReplayResult& r, size_t total) {
+  if (!r.matched) return "replay: " + std::to_string(r.steps) + " steps matched; " + r.difference;
+  return "replay: " + std::to_string(r.steps) + " of " + std::to_string(total) + " steps match the recording";
 }
 
 }  // namespace lifespan

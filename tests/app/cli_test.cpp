@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -237,7 +238,7 @@ TEST_F(RecordingCliTest, ABotsLevelRecordedReplaysStepByStepAndAChangeIsNamed) {
   const std::string rec = (dir / "level.rec").string(), data = (dir / "data").string();
   Outcome played = run({"--headless", "--autoplay", "--levels", "2", "--seed", "3", "--data-dir", data, "--record", rec});
   ASSERT_EQ(played.status, 0) << played.err;
-  Outcome replayed = run({"--replay", rec});
+  Outcome replayed = run({"--headless", "--replay", rec});
   EXPECT_EQ(replayed.status, 0) << replayed.out << replayed.err;
   EXPECT_NE(replayed.out.find("steps match the recording"), std::string::npos) << replayed.out;
 
@@ -247,14 +248,30 @@ TEST_F(RecordingCliTest, ABotsLevelRecordedReplaysStepByStepAndAChangeIsNamed) {
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 9, "\"state\":4");
   std::ofstream(rec, std::ios::binary | std::ios::trunc) << text;
-  Outcome changed = run({"--replay", rec});
+  Outcome changed = run({"--headless", "--replay", rec});
   EXPECT_EQ(changed.status, 1);
   EXPECT_NE(changed.out.find("differs: the session state (1, recorded 4)"), std::string::npos) << changed.out;
 
   std::ofstream(rec, std::ios::binary | std::ios::trunc) << "{\"do\":\"scene\"}\n";
-  Outcome bad = run({"--replay", rec});
+  Outcome bad = run({"--headless", "--replay", rec});
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("not a recording"), std::string::npos) << bad.err;
+}
+
+TEST_F(RecordingCliTest, ARecordingCutShortByAKillReplaysUpToItsLastWholeStep) {
+  const std::string rec = (dir / "level.rec").string(), data = (dir / "data").string();
+  ASSERT_EQ(run({"--headless", "--autoplay", "--seed", "3", "--data-dir", data, "--record", rec}).status, 0);
+  std::string text = readFile(rec);
+  const size_t steps = size_t(std::count(text.begin(), text.end(), '\n')) - 1;
+  std::ofstream(rec, std::ios::binary | std::ios::app) << "{\"s\":" << steps + 1 << ",\"in\":{\"poi";
+  Outcome cut = run({"--headless", "--replay", rec});
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  EXPECT_EQ(cut.out, "replay: " + std::to_string(steps) + " of " + std::to_string(steps) + " steps match the recording\n");
+  // A torn line followed by others is damage, not a crash.
+  std::ofstream(rec, std::ios::binary | std::ios::app) << "\n" << text.substr(text.find('\n') + 1, 40) << "\n";
+  Outcome damaged = run({"--headless", "--replay", rec});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.err.find("not a JSON object"), std::string::npos) << damaged.err;
 }
 
 TEST_F(RecordingCliTest, ALostFocusInARecordingPausesTheReplayAtItsStep) {
@@ -277,7 +294,7 @@ TEST_F(RecordingCliTest, ALostFocusInARecordingPausesTheReplayAtItsStep) {
   }
   ASSERT_GE(at, 0) << "no run in the recording";
   std::ofstream(rec, std::ios::binary | std::ios::trunc) << out;
-  Outcome replayed = run({"--replay", rec});
+  Outcome replayed = run({"--headless", "--replay", rec});
   EXPECT_EQ(replayed.status, 1);
   EXPECT_NE(replayed.out.find("step " + std::to_string(at) + " differs: the runner's pose"), std::string::npos)
       << replayed.out;

@@ -1,11 +1,13 @@
 #pragma once
 // The real game scene, loaded the way the game loads it (as build index 0), for
-// tests of the whole flow of a level.
+// tests of the whole flow of a level. A failing test leaves its run as a recording
+// that `lifespan --replay` plays back (see support/failure_recording.h).
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/recording.h"
 #include "game/game_controlleur.h"
 #include "game/game_manager.h"
 #include "game/level_manager.h"
@@ -14,6 +16,7 @@
 #include "platform/core/event_log.h"
 #include "platform/core/key_value_store.h"
 #include "platform/input/input.h"
+#include "support/failure_recording.h"
 #include "support/runtime_test.h"
 
 namespace lifespan::testing {
@@ -28,11 +31,13 @@ class GameSceneTest : public RuntimeTest {
   }
   // Loads (or reloads) the game scene now; its first frame has not run yet.
   void load() {
+    if (rt.scenesLoaded() > 0) recordReload(rt);  // the game scene again, as a reload
     ASSERT_TRUE(rt.loadScene(0));
     rt.flushPendingLoad();
     ASSERT_EQ(rt.activeScene().name, "Game");
   }
   void reload() {
+    recordReload(rt);
     ASSERT_TRUE(rt.reloadActiveScene());
     rt.flushPendingLoad();
   }
@@ -54,6 +59,9 @@ class GameSceneTest : public RuntimeTest {
       if (e == json) return true;
     return false;
   }
+
+  // Recording from before the scene loads.
+  FailureRecording failureRecording{rt};
 };
 
 }  // namespace lifespan::testing

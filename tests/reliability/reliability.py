@@ -3,12 +3,13 @@
 disk; determinism across builds and display rates; the driver fed random and mutated
 commands. Each check prints one line with its figures and fails loudly.
 
-  reliability.py [--short|--long] [--bin LIFESPAN] [--asan-bin LIFESPAN] [CHECK...]
+  reliability.py [--short|--long] [--bin LIFESPAN] [--asan-bin LIFESPAN] [--jobs N] [CHECK...]
 
-Checks: kill-store kill-play kill-shop full-disk determinism driver-fuzz (default: all).
+Checks: kill-store kill-play kill-shop full-disk determinism replay driver-fuzz (default: all).
 --short is the CI form (50 kills), --long the figures of the README (1,000 kills).
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import random
@@ -233,6 +234,24 @@ def determinism(args):
         len(outputs), ", ".join(sorted({k.split('#')[0] for k in outputs})))
 
 
+def replay_check(args, levels):
+    """The bot's levels recorded in one file replay headless step by step to the same states."""
+    with tempfile.TemporaryDirectory() as d:
+        rec = os.path.join(d, "bot.rec")
+        played = subprocess.run([args.bin, "--headless", "--autoplay", "--levels", str(levels), "--seed", "5",
+                                 "--data-dir", os.path.join(d, "data"), "--record", rec],
+                                capture_output=True, text=True, timeout=1800)
+        check(played.returncode == 0, "the recorded bot exited with %d" % played.returncode)
+        won = sum(1 for l in played.stdout.splitlines() if l.startswith("level ") and ": won" in l)
+        size = os.path.getsize(rec)
+        replayed = subprocess.run([args.bin, "--headless", "--replay", rec], capture_output=True, text=True,
+                                  timeout=1800)
+        check(replayed.returncode == 0 and "steps match the recording" in replayed.stdout,
+              "the replay differs: %s" % (replayed.stdout.strip() or replayed.stderr.strip()))
+        steps = replayed.stdout.split()[1]
+        return "%d levels (%d won) recorded in %.1f MB, all %s steps replayed alike" % (levels, won, size / 1e6, steps)
+
+
 # ---- the driver fuzzed
 
 def mutate(rng, line):
@@ -251,10 +270,7 @@ def mutate(rng, line):
     return b.decode("utf-8", "replace")
 
 
-def driver_fuzz(args, lines):
-    """Random and mutated commands under the sanitizer build: an answer to each, no crash."""
-    binary = args.asan_bin if args.asan_bin and os.path.exists(args.asan_bin) else args.bin
-    rng = random.Random(args.seed + 3)
+def fuzz_lines(rng, count):
     seeds = [json.dumps(c) for c in SCRIPT[:-1]] + [
         '{"do":"click","path":"Canvas/Screen/Title/Shop"}', '{"do":"get","path":"Runner","component":"PlayerControlleur","field":"speed"}',
         '{"do":"set","path":"Runner","component":"PlayerControlleur","field":"speed","value":3}',
@@ -262,23 +278,60 @@ def driver_fuzz(args, lines):
         '{"do":"store_set","key":"LM_CurrentLevel","value":2147483647}', '{"do":"store_set","key":"Age","value":7}',
         '{"do":"load","scene":"Game"}', '{"do":"file","name":"HAT"}', '{"do":"ads"}', '{"do":"ad_faults","plan":{"noFill":true}}']
     batch = []
-    for i in range(lines):
-        line = rng.choice(seeds)
-        if rng.random() < 0.7:
-            line = mutate(rng, line)
-        batch.append(line.replace("\n", " "))
-    batch = [l for l in batch if '"quit"' not in l and '"n":' not in l or rng.random() < 0.1]
+    while len(batch) < count:
+        r = rng.random()
+        if r < 0.05:  # random bytes, JSON-flavoured
+            line = bytes(rng.choice(b'{}[]":,0123456789-.eEnulltrue\\ \tdo') if rng.random() < 0.8 else rng.randint(1, 255)
+                         for _ in range(rng.randint(0, 80))).decode("utf-8", "replace")
+        else:
+            line = rng.choice(seeds)
+            if r < 0.7:
+                line = mutate(rng, line)
+        line = line.replace("\n", " ").replace("\r", " ")
+        # Most quits and frame counts are passed over: a quit ends a batch early and a
+        # mutated count can ask for a million frames.
+        if ('"quit"' in line or '"n":' in line) and rng.random() >= 0.1:
+            continue
+        batch.append(line)
+    return batch
+
+
+def fuzz_batch(binary, lines, timeout):
+    """Feeds lines to one driver process after another until each nonblank line is
+    answered (a quit among them ends a process early; the next one goes on after it).
+    Returns (answers, processes)."""
+    answered, processes = 0, 0
+    nonblank = [l for l in lines if l.strip(" \t\r")]
     with tempfile.TemporaryDirectory() as d:
-        p = game(binary, d, "--script", "-")
-        out, _ = p.communicate("\n".join(batch) + "\n", timeout=1800)
-        check(p.returncode == 0, "the driver exited with %d" % p.returncode)
-        answers = [l for l in out.splitlines() if l.strip()]
-        for a in answers:
-            json.loads(a)
-        nonblank = [l for l in batch if l.strip(" \t\r")]
-        check(len(answers) <= len(nonblank) and len(answers) > 0, "%d answers for %d lines" % (len(answers), len(nonblank)))
-    return "%d fuzzed lines through %s: %d answers, each one JSON line, no crash" % (
-        len(batch), os.path.relpath(binary, ROOT), len(answers))
+        while answered < len(nonblank):
+            p = game(binary, d, "--script", "-")
+            processes += 1
+            out, _ = p.communicate("\n".join(nonblank[answered:]) + "\n", timeout=timeout)
+            check(p.returncode == 0, "the driver exited with %d after %d lines of a batch" % (p.returncode, answered))
+            answers = [l for l in out.splitlines() if l.strip()]
+            for a in answers:
+                json.loads(a)
+            check(answers, "no answer to %r" % nonblank[answered][:200])
+            check(len(answers) <= len(nonblank) - answered, "more answers than lines")
+            answered += len(answers)
+    return answered, processes
+
+
+def driver_fuzz(args, lines):
+    """Random and mutated commands under the sanitizer build: an answer to each, no crash.
+    The lines go in batches, each to a driver process of its own, run by parallel workers."""
+    binary = args.asan_bin if args.asan_bin and os.path.exists(args.asan_bin) else args.bin
+    batch = fuzz_lines(random.Random(args.seed + 3), lines)
+    # Enough batches to keep every worker busy, none so long that a process grows old.
+    size = args.fuzz_batch or max(250, min(2500, -(-len(batch) // args.jobs)))
+    chunks = [batch[i:i + size] for i in range(0, len(batch), size)]
+    workers = max(1, min(args.jobs, len(chunks)))
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        results = list(pool.map(lambda c: fuzz_batch(binary, c, 1800), chunks))
+    answered = sum(r[0] for r in results)
+    processes = sum(r[1] for r in results)
+    return "%d fuzzed lines through %s: %d answered, each by one JSON line, no crash (%d processes, %d workers)" % (
+        len(batch), os.path.relpath(binary, ROOT), answered, processes, workers)
 
 
 def main():
@@ -289,6 +342,10 @@ def main():
     ap.add_argument("--bin", default=os.path.join(ROOT, "build", "lifespan"))
     ap.add_argument("--asan-bin", default=os.path.join(ROOT, "build-asan", "lifespan"))
     ap.add_argument("--debug-bin", default="")
+    ap.add_argument("--jobs", type=int, default=max(1, min(8, (os.cpu_count() or 2) // 2)),
+                    help="parallel workers of driver-fuzz (default: half the cores, at most 8)")
+    ap.add_argument("--fuzz-batch", type=int, default=0,
+                    help="driver-fuzz lines per process (default: spread over the workers, 250 to 2500)")
     ap.add_argument("checks", nargs="*")
     args = ap.parse_args()
     kills = 1000 if args.long else 50
@@ -299,6 +356,7 @@ def main():
         "kill-shop": lambda: kill_shop(args, kills),
         "full-disk": lambda: full_disk(args),
         "determinism": lambda: determinism(args),
+        "replay": lambda: replay_check(args, 200 if args.long else 5),
         "driver-fuzz": lambda: driver_fuzz(args, lines),
     }
     failed = 0

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -131,6 +133,13 @@ class Child {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
+  }
+
+  // Asks the program to end as a closed window does (SIGTERM) and waits for its exit
+  // code (-1 when it did not exit in time).
+  int terminate(int timeoutMs = 20000) {
+    kill(pid_, SIGTERM);
+    return finish(timeoutMs);
   }
 
   // The next line the program writes, or "" when none comes in time.
@@ -800,6 +809,61 @@ TEST_F(WindowTest, BatterySaverDrawsThirtyFramesASecond) {
   EXPECT_LT(saving, 36) << "battery saver must not draw at the full rate";
   game.ask(R"({"do":"quit"})");
   EXPECT_EQ(game.finish(), 0);
+}
+
+TEST_F(WindowTest, APlayRecordedWithRealMouseInputReplaysTheSameHeadlessAndInTheWindow) {
+  if (shared_ || !onPath("xdotool")) GTEST_SKIP() << "needs Xvfb and xdotool";
+  const fs::path rec = dir_ / "play.rec";
+  {
+    Child game({LIFESPAN_BINARY, "--record", rec.string(), "--data-dir", (dir_ / "data").string()}, env(),
+               dir_ / "stderr");
+    ASSERT_TRUE(game.started());
+    std::string window = x("xdotool search --sync --name '^Lifespan$'");
+    ASSERT_FALSE(window.empty());
+    // The window shows before its first frame (shaders build slowly under the
+    // sanitizers): the mouse waits for the steps to run, one line each.
+    auto stepsRecorded = [&] {
+      std::ifstream f(rec);
+      return std::count(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>(), '\n') - 1;
+    };
+    for (int i = 0; i < 600 && stepsRecorded() < 30; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(stepsRecorded(), 30) << "the window runs no frames";
+    x("xdotool mousemove --window " + window + " 270 450 click 1 sleep 0.5");
+    x("xdotool mousemove --window " + window + " 200 700 mousedown 1 sleep 0.1 mousemove --window " + window +
+      " 260 700 sleep 0.1 mousemove --window " + window + " 330 700 sleep 0.1 mouseup 1 sleep 0.5");
+    ASSERT_EQ(game.terminate(), 0) << "see " << (dir_ / "stderr");
+  }
+  // The click started the run, and the drag reached the game as a moving finger.
+  std::ifstream in(rec);
+  std::string line;
+  std::getline(in, line);
+  int steps = 0, firstState = -2, lastState = -2;
+  bool dragged = false;
+  while (std::getline(in, line)) {
+    Json step = Json::parse(line, nullptr, false);
+    ASSERT_TRUE(step.is_object()) << line;
+    if (steps++ == 0) firstState = step["h"]["state"];
+    lastState = step["h"]["state"];
+    for (const Json& f : step["in"].value("fingers", Json::array())) dragged = dragged || f[3].get<double>() > 0;
+  }
+  ASSERT_GT(steps, 60);
+  EXPECT_NE(lastState, firstState) << "the click did not start the run";
+  EXPECT_TRUE(dragged) << "no drag was recorded";
+
+  const std::string matched = "replay: " + std::to_string(steps) + " of " + std::to_string(steps) +
+                              " steps match the recording";
+  {
+    Child replay({LIFESPAN_BINARY, "--headless", "--replay", rec.string()}, env(), dir_ / "stderr");
+    EXPECT_EQ(replay.readLine(60000), matched);
+    EXPECT_EQ(replay.finish(), 0);
+  }
+  // In the window the steps play at 60 a second, so it takes the play's own time at least.
+  auto started = std::chrono::steady_clock::now();
+  Child replay({LIFESPAN_BINARY, "--replay", rec.string()}, env(), dir_ / "stderr");
+  EXPECT_EQ(replay.readLine(120000), matched);
+  EXPECT_EQ(replay.finish(), 0) << "see " << (dir_ / "stderr");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GE(seconds, 0.9 * steps / 60.0) << "the window replay did not play at real speed";
 }
 
 }  // namespace
