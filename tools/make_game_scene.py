@@ -11,6 +11,7 @@ import random
 import re
 from pathlib import Path
 
+import scenery_content
 import shop_content
 import treasure_content
 
@@ -441,6 +442,7 @@ def main():
     wire(scene)
     shop_content.add(scene, lambda path: human(path, "A", "Boy", "Kids")[:2])
     treasure_content.add(scene, random.Random(20261224))
+    scenery_content.add(scene)
     text = collapse(json.dumps(scene, indent=1)) + "\n"
     (ROOT / "assets/scenes/game.json").write_text(text)
     print(f"wrote assets/scenes/game.json: {n} levels")

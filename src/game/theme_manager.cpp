@@ -8,6 +8,8 @@
 #include "platform/core/registry.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/path/path_placement.h"
+#include "scenery/prop_scatter.h"
 
 namespace lifespan {
 
@@ -41,6 +43,12 @@ void ThemeManager::ApplyTheme() {
     if (ModelSelector* m = player->getComponent<ModelSelector>()) age = m->currentPlayerAge;
   int level = levels->GetLevelIndex();
 
+  if (PropScatter* props = scenery.get()) {
+    MeshRenderer* roadRenderer = at(roadMesh, level);
+    RoadMesh* road = roadRenderer ? roadRenderer->getComponent<RoadMesh>() : nullptr;
+    props->Scatter(age == Ages::Souls ? scenerySoul.get() : at(sceneryProps, k), road, level);
+  }
+
   if (age == Ages::Souls) {
     for (auto& r : backgroundMesh) dress(r.get(), backgroundSoul.get());
     dress(at(roadMesh, level), roadSoul.get());
@@ -72,6 +80,9 @@ void ThemeManager::bind(ClassBuilder<ThemeManager>& b) {
       .field("useFog", &ThemeManager::useFog)
       .field("forceTheme", &ThemeManager::forceTheme)
       .field("forceThemeIndex", &ThemeManager::forceThemeIndex)
+      .field("sceneryProps", &ThemeManager::sceneryProps)
+      .field("scenerySoul", &ThemeManager::scenerySoul)
+      .field("scenery", &ThemeManager::scenery)
       .property("themeIndex", &ThemeManager::themeIndex)
       .op("ApplyTheme", &ThemeManager::ApplyTheme);
 }

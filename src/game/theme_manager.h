@@ -9,6 +9,8 @@ namespace lifespan {
 
 class Material;
 class MeshRenderer;
+class PropScatter;
+class PropSet;
 
 class ThemeManager : public SceneSingleton<ThemeManager> {
  public:
@@ -21,6 +23,11 @@ class ThemeManager : public SceneSingleton<ThemeManager> {
   bool useFog = false;
   bool forceTheme = false;
   int forceThemeIndex = 0;
+  // The props beside the road: the set of each theme (same order as roadMaterial),
+  // the soul's, and the scatter that lays them out along the active level's road.
+  std::vector<Ref<PropSet>> sceneryProps;
+  Ref<PropSet> scenerySoul;
+  Ref<PropScatter> scenery;
 
   void ApplyTheme();
   // The theme the stored level number picks (the last one applied).

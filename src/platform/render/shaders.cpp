@@ -80,7 +80,7 @@ namespace shaders {
 
 // One draw call per mesh and shading; each instance brings its own transform and
 // material colours. The program is compiled once per shading (SHADING: 0 lit, 1 unlit,
-// 2 soul, 3 lit with a highlight), so no pixel pays for a branch it does not take.
+// 2 soul, 3 lit with a highlight, 4 a soft round shadow), so no pixel pays for a branch it does not take.
 // Diffuse light and fog are worked out per vertex: with one directional light they are
 // exact on flat faces and indistinguishable on the rounded primitives, and it leaves
 // the pixels of lit and unlit meshes nothing but a copy. Only the highlight and the
@@ -114,11 +114,17 @@ out float vFog;
 #if SHADING == 3
 out float vSpecular;  // the highlight's strength, faded by the fog
 #endif
+#if SHADING == 4
+out vec2 vLocal;  // across the unit mesh's xz: 0 at its axis, 1 at its rim
+#endif
 void main() {
   vec4 w = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   vec3 toCamera = uCameraPos - w.xyz;
   float fog = fogFactor(length(toCamera));
-#if SHADING != 1
+#if SHADING == 4
+  vLocal = aPosition.xz * 2.0;
+#endif
+#if SHADING != 1 && SHADING != 4
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
 #endif
@@ -134,7 +140,7 @@ void main() {
   vFog = fog;
 #else
   vec3 c = iColor.rgb;
-#if SHADING != 1
+#if SHADING != 1 && SHADING != 4
   c *= uAmbient + uLightColor * diffuse;
 #endif
   vColor = vec4(mix(uFogColor, c + iEmission.rgb, fog), iColor.a);
@@ -160,6 +166,9 @@ uniform vec3 uFogColor;
 in float vSpecular;
 uniform vec3 uLightColor;
 #endif
+#if SHADING == 4
+in vec2 vLocal;
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
 #if SHADING == 2
@@ -172,6 +181,10 @@ void main() {
   // s^24 by squaring: far cheaper than pow() on a software rasteriser.
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
   fragColor = vec4(vColor.rgb + uLightColor * (vSpecular * s16 * s8), vColor.a);
+#elif SHADING == 4
+  // Darkest under the middle, fading to nothing at the rim.
+  float f = 1.0 - clamp(dot(vLocal, vLocal), 0.0, 1.0);
+  fragColor = vec4(vColor.rgb, vColor.a * f * f);
 #else
   fragColor = vColor;
 #endif
