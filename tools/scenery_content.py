@@ -48,8 +48,7 @@ def _recipe(name, band, parts, weight=1.0, radius=0.5, scale=(0.8, 1.2), turn=Tr
 
 def _tree(leaf="Leaf"):
     return [("Cylinder", "Bark", [0, 0.8, 0], [0.32, 0.8, 0.32]),
-            ("Sphere", leaf, [0, 2.3, 0], [2.2, 2.0, 2.2]),
-            ("Sphere", leaf, [0.2, 3.2, -0.1], [1.5, 1.4, 1.5])]
+            ("Sphere", leaf, [0, 2.6, 0], [2.3, 2.5, 2.3])]
 
 
 def _cone_tree(leaf="LeafDark"):
@@ -58,18 +57,18 @@ def _cone_tree(leaf="LeafDark"):
 
 
 def _bush(leaf="LeafLight"):
-    return [("Sphere", leaf, [0, 0.3, 0], [1.2, 0.85, 1.1]),
-            ("Sphere", leaf, [0.45, 0.25, 0.2], [0.8, 0.6, 0.75])]
+    return [("Sphere", leaf, [0, 0.3, 0], [1.4, 0.9, 1.2])]
 
 
 def _cloud(colour):
     return [("Sphere", colour, [0, 0, 0], [9, 3.2, 5.5]),
-            ("Sphere", colour, [3.2, 0.8, 0.4], [6, 3.4, 4.5]),
-            ("Sphere", colour, [-3.4, 0.4, -0.3], [5, 2.6, 4])]
+            ("Sphere", colour, [3.2, 0.8, 0.4], [6, 3.4, 4.5])]
 
 
 def _hill(colour, radius=22):
-    return [("Sphere", colour, [0, 0, 0], [radius * 2, radius * 0.75, radius * 1.8])]
+    # A low cone standing on the ground: the ground is painted by the sky, so nothing
+    # may reach below it.
+    return [("Cone", colour, [0, radius * 0.22, 0], [radius * 2, radius * 0.44, radius * 1.8])]
 
 
 def _flower(petal):
@@ -105,17 +104,14 @@ def prop_sets():
     winter = [
         _recipe("Pine", "Field", [
             ("Cylinder", "Bark", [0, 0.45, 0], [0.3, 0.45, 0.3]),
-            ("Cone", "Pine", [0, 1.5, 0], [2.3, 1.8, 2.3]),
-            ("Cone", "Pine", [0, 2.4, 0], [1.8, 1.6, 1.8]),
-            ("Cone", "Pine", [0, 3.2, 0], [1.2, 1.3, 1.2]),
-            ("Cone", "Snow", [0, 3.6, 0], [0.62, 0.5, 0.62])], weight=4, radius=1.15),
+            ("Cone", "Pine", [0, 1.6, 0], [2.3, 2.2, 2.3]),
+            ("Cone", "Pine", [0, 2.9, 0], [1.6, 2.0, 1.6]),
+            ("Cone", "Snow", [0, 3.6, 0], [0.64, 0.6, 0.64])], weight=4, radius=1.15),
         _recipe("Snowman", "Verge", [
             ("Sphere", "Snow", [0, 0.42, 0], [0.95, 0.9, 0.95]),
             ("Sphere", "Snow", [0, 1.1, 0], [0.68, 0.66, 0.68]),
             ("Sphere", "Snow", [0, 1.6, 0], [0.48, 0.48, 0.48]),
             ("Cone", "Carrot", [0, 1.6, 0.3], [0.1, 0.3, 0.1], [90, 0, 0]),
-            ("Sphere", "Coal", [-0.1, 1.7, 0.2], [0.07, 0.07, 0.07]),
-            ("Sphere", "Coal", [0.1, 1.7, 0.2], [0.07, 0.07, 0.07]),
             ("Cylinder", "Coal", [0, 1.92, 0], [0.34, 0.14, 0.34])], weight=1, radius=0.55, scale=(0.9, 1.1),
             turn=False, shade=0.03),
         _recipe("SnowPile", "Verge", [("Sphere", "Snow", [0, 0.1, 0], [1.3, 0.6, 1.0])], weight=2, radius=0.7,
@@ -129,18 +125,14 @@ def prop_sets():
         _recipe("House", "Field", [
             ("Box", "Wall", [0, 1.1, 0], [3, 2.2, 3.4]),
             ("Box", "Roof", [0, 2.25, 0], [2.3, 2.3, 3.7], [0, 0, 45]),
-            ("Box", "Door", [1.51, 0.6, 0], [0.05, 1.2, 0.7]),
-            ("Box", "Door", [-1.51, 0.6, 0], [0.05, 1.2, 0.7]),
-            ("Box", "Window", [1.51, 1.4, 1.0], [0.05, 0.6, 0.6]),
-            ("Box", "Window", [-1.51, 1.4, -1.0], [0.05, 0.6, 0.6])], weight=1.2, radius=2.4, scale=(0.9, 1.1),
+            ("Box", "Door", [0, 0.6, -1.0], [3.04, 1.2, 0.7]),
+            ("Box", "Window", [0, 1.4, 0], [3.04, 0.6, 0.6])], weight=1.2, radius=2.4, scale=(0.9, 1.1),
             turn=False, shade=0.06),
         _recipe("Tree", "Field", _tree("LeafLight"), weight=2, radius=1.2),
         _recipe("Fence", "Verge", [
             ("Box", "Fence", [0, 0.35, -1.0], [0.12, 0.7, 0.12]),
-            ("Box", "Fence", [0, 0.35, 0], [0.12, 0.7, 0.12]),
             ("Box", "Fence", [0, 0.35, 1.0], [0.12, 0.7, 0.12]),
-            ("Box", "Fence", [0, 0.5, 0], [0.06, 0.1, 2.2]),
-            ("Box", "Fence", [0, 0.25, 0], [0.06, 0.1, 2.2])], weight=2, radius=1.1, scale=(1, 1), turn=False,
+            ("Box", "Fence", [0, 0.45, 0], [0.06, 0.16, 2.2])], weight=2, radius=1.1, scale=(1, 1), turn=False,
             shade=0.02),
         _recipe("FlowerPink", "Verge", _flower("Petal"), weight=2, radius=0.25, scale=(1.5, 2.2)),
         _recipe("FlowerYellow", "Verge", _flower("PetalYellow"), weight=2, radius=0.25, scale=(1.5, 2.2)),
@@ -167,7 +159,7 @@ def prop_sets():
 def materials():
     mats = [{"name": "BlobShadow", "components": [
         {"type": "Material", "shader": "Blob", "color": "#1a1a2a8c", "transparent": True}]},
-            {"name": "LaneLine", "components": [{"type": "Material", "color": "#f2f2ea"}]}]
+            {"name": "LaneLine", "components": [{"type": "Material", "color": "#f2f2ea", "smoothness": 0.2}]}]
     for name, colour in COLOURS.items():
         m = {"type": "Material", "color": colour, "smoothness": 0.2}
         if name in GLOWING:
@@ -175,8 +167,8 @@ def materials():
         mats.append({"name": f"Prop{name}", "components": [m]})
     for theme, (ground, kerb, alt) in GROUNDS.items():
         mats += [{"name": f"Ground{theme}", "components": [{"type": "Material", "color": ground, "smoothness": 0}]},
-                 {"name": f"Kerb{theme}", "components": [{"type": "Material", "color": kerb}]},
-                 {"name": f"KerbAlt{theme}", "components": [{"type": "Material", "color": alt}]}]
+                 {"name": f"Kerb{theme}", "components": [{"type": "Material", "color": kerb, "smoothness": 0.2}]},
+                 {"name": f"KerbAlt{theme}", "components": [{"type": "Material", "color": alt, "smoothness": 0.2}]}]
     return mats
 
 

@@ -37,10 +37,10 @@ struct BandRule {
 
 // Sky props spread across both sides from the centre line, high above the ground.
 constexpr BandRule kBands[4] = {
-    {2.4f, 0.2f, 2.4f},        // Verge
-    {3.0f, 3.0f, 26.0f},       // Field
-    {15.0f, 40.0f, 110.0f},    // Far
-    {18.0f, -70.0f, 70.0f, 24.0f, 40.0f},  // Sky
+    {3.6f, 0.2f, 2.4f},        // Verge
+    {4.6f, 3.0f, 17.0f},       // Field
+    {40.0f, 50.0f, 110.0f},    // Far
+    {50.0f, -70.0f, 70.0f, 26.0f, 40.0f},  // Sky
 };
 
 // Placed footprints filed in square cells, to test a candidate against its neighbours.

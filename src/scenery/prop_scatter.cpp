@@ -17,11 +17,12 @@ namespace lifespan {
 
 namespace {
 
-glm::mat4 pose(const PathSample& s, const Vec3& at, const Vec3& size) {
+// A unit quad laid flat on the road, facing up: `width` across and `length` along.
+glm::mat4 flat(const PathSample& s, const Vec3& at, float width, float length) {
   glm::mat4 m(1);
-  m[0] = Vec4(s.right * size.x, 0);
-  m[1] = Vec4(s.up * size.y, 0);
-  m[2] = Vec4(s.forward * size.z, 0);
+  m[0] = Vec4(s.right * width, 0);
+  m[1] = Vec4(s.forward * length, 0);
+  m[2] = Vec4(-s.up, 0);  // the quad faces its -z
   m[3] = Vec4(at, 1);
   return m;
 }
@@ -40,6 +41,11 @@ std::vector<Obstacle> wallsOf(const GameObject& level) {
 
 }  // namespace
 
+GroundPlane& PropScatter::groundPlane() {
+  GroundPlane* g = getComponent<GroundPlane>();
+  return g ? *g : *gameObject().addComponent<GroundPlane>();
+}
+
 MeshInstances& PropScatter::output() {
   MeshInstances* m = getComponent<MeshInstances>();
   return m ? *m : *gameObject().addComponent<MeshInstances>();
@@ -49,6 +55,7 @@ void PropScatter::Clear() {
   placed_.clear();
   set_ = {};
   if (MeshInstances* m = getComponent<MeshInstances>()) m->clear();
+  if (GroundPlane* g = getComponent<GroundPlane>()) g->setEnabled(false);
 }
 
 int PropScatter::instanceCount() const {
@@ -66,15 +73,15 @@ void PropScatter::Scatter(PropSet* set, RoadMesh* road, int level) {
   MeshInstances& out = output();
   const float groundY = outline.lowest() - groundDrop;
 
-  if (Material* ground = set->ground.get()) {
-    // Wide enough that its edge lies deep in any fog.
-    Vec2 lo = outline.min(), hi = outline.max(), mid = (lo + hi) * 0.5f;
-    float size = std::max(hi.x - lo.x, hi.y - lo.y) + 800;
-    glm::mat4 m = glm::translate(glm::mat4(1), Vec3(mid.x, groundY, mid.y));
-    (void)out.add(PrimitiveMesh::Plane, ground, glm::scale(m, Vec3(size / 10, 1, size / 10)));
+  GroundPlane& plane = groundPlane();
+  plane.setEnabled(set->ground.get() != nullptr);
+  if (const Material* ground = set->ground.get()) {
+    plane.color = ground->color;
+    plane.height = groundY - transform().position().y;
   }
 
-  // Kerb blocks, alternating, and dashes between the lanes, along the whole road.
+  // Kerb stripes, alternating, and dashes between the lanes, along the whole road:
+  // flat quads, two triangles apiece, since a software rasteriser pays per triangle.
   const float half = outline.halfWidth();
   Material* kerbs[2] = {set->kerb.get(), set->kerbAlt.get() ? set->kerbAlt.get() : set->kerb.get()};
   const float kerbLen = std::max(kerbLength, 0.2f);
@@ -83,13 +90,13 @@ void PropScatter::Scatter(PropSet* set, RoadMesh* road, int level) {
     const PathSample& s = outline.at(d + kerbLen * 0.5f);
     if (Material* kerb = kerbs[k % 2])
       for (float side : {-1.0f, 1.0f})
-        (void)out.add(PrimitiveMesh::Box, kerb,
-                      pose(s, s.position + s.right * (side * (half + kerbWidth * 0.5f)) + s.up * 0.03f,
-                           Vec3(kerbWidth, 0.14f, kerbLen)));
+        (void)out.add(PrimitiveMesh::Quad, kerb,
+                      flat(s, s.position + s.right * (side * (half + kerbWidth * 0.5f)) + s.up * 0.012f, kerbWidth,
+                           kerbLen));
     if (Material* lane = set->lane.get(); lane && k % 2 == 0)
       for (int i = 1; i < lanes; ++i) {
         float x = -half + 2 * half * float(i) / float(lanes);
-        (void)out.add(PrimitiveMesh::Box, lane, pose(s, s.position + s.right * x + s.up * 0.011f, Vec3(0.14f, 0.02f, kerbLen)));
+        (void)out.add(PrimitiveMesh::Quad, lane, flat(s, s.position + s.right * x + s.up * 0.01f, 0.14f, kerbLen));
       }
   }
 
@@ -101,9 +108,9 @@ void PropScatter::Scatter(PropSet* set, RoadMesh* road, int level) {
       Vec3 at = w.center;
       at.y = w.center.y - w.halfExtents.y + 0.015f;  // just over the road, at the wall's foot
       glm::mat4 m(1);
-      m[0] = Vec4(w.axisX * (w.halfExtents.x * 2.7f + 1.0f), 0);
+      m[0] = Vec4(w.axisX * (w.halfExtents.x * 2.4f + 0.6f), 0);
       m[1] = Vec4(0, 0.005f, 0, 0);
-      m[2] = Vec4(w.axisZ * (w.halfExtents.z * 2 + 2.4f), 0);
+      m[2] = Vec4(w.axisZ * (w.halfExtents.z * 2 + 1.6f), 0);
       m[3] = Vec4(at, 1);
       (void)out.add(PrimitiveMesh::Cylinder, blob, m);
     }

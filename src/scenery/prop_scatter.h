@@ -1,5 +1,5 @@
 #pragma once
-// Dresses the active level's surroundings: the ground, kerbs along both road edges,
+// Dresses the active level's surroundings: the ground (a GroundPlane), kerbs along both road edges,
 // dashed lane lines, a soft shadow under each wall and the props of a theme's set,
 // all as copies in the MeshInstances of its object, so the whole scenery costs a
 // handful of draws. Rebuilt whenever a theme is applied; the layout depends only on
@@ -11,6 +11,7 @@
 
 namespace lifespan {
 
+class GroundPlane;
 class MeshInstances;
 class Material;
 class PropSet;
@@ -21,7 +22,7 @@ class PropScatter : public Component {
   int seed = 1;
   Ref<Material> shadow;  // under each wall; a "Blob" material fades it out at the rim
   float kerbWidth = 0.5f;
-  float kerbLength = 1.5f;
+  float kerbLength = 2.0f;
   int lanes = 3;             // dashed lines run between them
   float groundDrop = 0.3f;   // the ground lies this far under the lowest road point
 
@@ -41,6 +42,7 @@ class PropScatter : public Component {
 
  private:
   MeshInstances& output();
+  GroundPlane& groundPlane();
 
   std::vector<PlacedProp> placed_;
   Ref<PropSet> set_;

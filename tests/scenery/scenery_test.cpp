@@ -110,7 +110,7 @@ TEST_F(SceneryTest, EachThemeAndTheSoulBringTheirOwnSet) {
   // A soul's world is its own, whatever the level's theme.
   rt.store().setInt("Age", int(Ages::Souls));
   rt.store().setInt("Familie", 0);
-  rt.store().setInt("Gender", 0);
+  rt.store().setInt("Gender", int(Gender::Girl));
   reload();
   frames(1);
   EXPECT_EQ(scatter().currentSet(), themes().scenerySoul.get());

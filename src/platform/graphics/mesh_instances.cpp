@@ -69,4 +69,10 @@ void MeshInstances::bind(ClassBuilder<MeshInstances>& b) { b.property("count", &
 
 LIFESPAN_COMPONENT(MeshInstances)
 
+void GroundPlane::bind(ClassBuilder<GroundPlane>& b) {
+  b.field("color", &GroundPlane::color).field("height", &GroundPlane::height);
+}
+
+LIFESPAN_COMPONENT(GroundPlane)
+
 }  // namespace lifespan

@@ -54,4 +54,15 @@ class MeshInstances : public Component {
   std::vector<MeshInstanceGroup> groups_;
 };
 
+// An endless flat ground at `height`, painted by the sky pass below the horizon and
+// fogged with distance like a mesh: it costs no pixel beyond the sky's own. The first
+// enabled one in the scene is drawn; only with a gradient sky.
+class GroundPlane : public Component {
+ public:
+  Color color{0.5f, 0.5f, 0.5f, 1};
+  float height = 0;
+
+  static void bind(ClassBuilder<GroundPlane>& b);
+};
+
 }  // namespace lifespan

@@ -93,16 +93,18 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
     mu_[k] = {loc(p, "uViewProj"), loc(p, "uLightDir"), loc(p, "uLightColor"), loc(p, "uAmbient"),
               loc(p, "uCameraPos"), loc(p, "uFog"), loc(p, "uFogColor")};
   }
-  su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uTop"), loc(skyProgram_, "uHorizon")};
+  su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uTop"),     loc(skyProgram_, "uHorizon"),
+         loc(skyProgram_, "uGround"),      loc(skyProgram_, "uFog"),     loc(skyProgram_, "uFogColor")};
   pu_ = {loc(particleProgram_, "uViewProj"), loc(particleProgram_, "uCameraPos"), loc(particleProgram_, "uFog"),
          loc(particleProgram_, "uFogColor")};
 
   // Every primitive in one pair of buffers, indices made absolute.
   MeshData all;
-  for (int k = 0; k < 16; ++k) {
-    MeshData m = buildPrimitive(PrimitiveMesh(k % 8), k >= 8);
+  Range* ranges[3] = {primitives_, coarsePrimitives_, tinyPrimitives_};
+  for (int k = 0; k < 24; ++k) {
+    MeshData m = buildPrimitive(PrimitiveMesh(k % 8), MeshDetail(k / 8));
     uint32_t base = uint32_t(all.vertices.size());
-    (k < 8 ? primitives_[k] : coarsePrimitives_[k - 8]) = {GLint(all.indices.size()), GLsizei(m.indices.size())};
+    ranges[k / 8][k % 8] = {GLint(all.indices.size()), GLsizei(m.indices.size())};
     all.vertices.insert(all.vertices.end(), m.vertices.begin(), m.vertices.end());
     for (uint32_t i : m.indices) all.indices.push_back(base + i);
   }
@@ -146,6 +148,7 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
   Registry& reg = Registry::instance();
   meshInfo_ = reg.find(typeid(MeshRenderer));
   instancesInfo_ = reg.find(typeid(MeshInstances));
+  groundInfo_ = reg.find(typeid(GroundPlane));
   particleInfo_ = reg.find(typeid(ParticleSystem));
   cameraInfo_ = reg.find(typeid(Camera));
   lightInfo_ = reg.find(typeid(Light));
@@ -196,7 +199,7 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
       lineVertices_.push_back({l.b, c});
     }
   }
-  haveCamera_ = haveLight_ = haveSky_ = false;
+  haveCamera_ = haveLight_ = haveSky_ = haveGround_ = false;
   cameraPriority_ = -1;
   const RenderSettingsState& rs = RenderSettings::state();
   ambient_ = rgb(rs.ambientLight);
@@ -301,6 +304,13 @@ void SceneRenderer::visit(GameObject& o, const glm::mat4& parent, std::vector<Ca
     if (!ci) continue;
     if (ci == meshInfo_ || ci->isA(meshInfo_)) {
       addMesh(static_cast<const MeshRenderer&>(c), world);
+    } else if (ci == groundInfo_) {
+      if (!haveGround_) {
+        const GroundPlane& g = static_cast<const GroundPlane&>(c);
+        haveGround_ = true;
+        groundColor_ = rgb(g.color);
+        groundHeight_ = Vec3(world * Vec4(0, g.height, 0, 1)).y;
+      }
     } else if (ci == instancesInfo_) {
       instanceSets_.push_back({static_cast<const MeshInstances*>(&c), world, world == glm::mat4(1)});
     } else if (ci == particleInfo_ || ci->isA(particleInfo_)) {
@@ -460,12 +470,15 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
     for (const MeshInstanceGroup& g : set.set->groups()) {
       if (g.translucent != translucent) continue;
       const int k = std::clamp(int(g.mesh), 0, 6);
-      // Two passes, the full meshes then the coarse ones, so each is one draw.
-      for (int detail = 1; detail <= 2; ++detail) {
+      // A pass per level of detail, so each is one draw.
+      const Range* ranges[3] = {primitives_, coarsePrimitives_, tinyPrimitives_};
+      for (int detail = 1; detail <= 3; ++detail) {
         const size_t first = instances_.size();
         for (const MeshInstance& in : g.instances) {
           Vec3 c = set.identity ? in.center : Vec3(set.world * Vec4(in.center, 1));
-          if (visibility(c, in.radius * worldScale) != detail) continue;
+          // Scenery is plentiful and fogged far off: dropped sooner and simplified
+          // sooner than a lone mesh.
+          if (visibility(c, in.radius * worldScale, 1.5f, 40.0f, 12.0f) != detail) continue;
           Instance out;
           out.model = set.identity ? in.model : set.world * in.model;
           glm::mat3 n = set.identity ? in.normal : worldNormal * in.normal;
@@ -475,8 +488,14 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
           instances_.push_back(out);
         }
         if (instances_.size() == first) continue;
-        batches.push_back({primitiveVao_, detail == 1 ? primitives_[k] : coarsePrimitives_[k], Shading(int(g.shading)),
-                           false, first, instances_.size() - first});
+        if (!translucent) {
+          // Nearest first, so the depth test spares the pixels of the props behind.
+          auto depth = [&](const Instance& i) { return glm::dot(Vec3(i.model[3]) - cameraPos_, cameraForward_); };
+          std::sort(instances_.begin() + long(first), instances_.end(),
+                    [&](const Instance& a, const Instance& b) { return depth(a) < depth(b); });
+        }
+        batches.push_back({primitiveVao_, ranges[detail - 1][k], Shading(int(g.shading)), false, first,
+                           instances_.size() - first});
       }
     }
   }
@@ -526,17 +545,18 @@ void SceneRenderer::addParticles(const ParticleSystem& ps) {
   }
 }
 
-int SceneRenderer::visibility(const Vec3& c, float r) const {
+int SceneRenderer::visibility(const Vec3& c, float r, float minPixels, float coarsePixels, float tinyPixels) const {
   for (const Vec4& p : frustum_)
     if (glm::dot(Vec3(p), c) + p.w < -r) return 0;
   float depth = glm::dot(c - cameraPos_, cameraForward_);
   if (fogFar_ > 0 && depth - r > fogFar_) return 0;
-  // Below this radius on screen the coarse meshes look the same.
-  constexpr float kCoarsePixels = 14;
   if (depth > r) {
+    // Below a quarter pixel a mesh covers no pixel centre worth drawing; below 14 the
+    // coarse meshes look the same.
     float pixels = r / depth * pixelsPerUnit_;
-    if (pixels < 0.25f) return 0;  // covers no pixel centre worth drawing
-    if (pixels < kCoarsePixels) return 2;
+    if (pixels < minPixels) return 0;
+    if (pixels < tinyPixels) return 3;
+    if (pixels < coarsePixels) return 2;
   }
   return 1;
 }
@@ -548,7 +568,7 @@ void SceneRenderer::cull(std::vector<Item>& items) const {
     float scale = std::max({glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])), glm::length(Vec3(it.model[2]))});
     int v = visibility(c, it.radius * scale);
     if (v == 0) return true;
-    if (v == 2 && it.primitive >= 0) it.range = coarsePrimitives_[it.primitive];
+    if (v >= 2 && it.primitive >= 0) it.range = coarsePrimitives_[it.primitive];
     return false;
   });
 }
@@ -620,6 +640,13 @@ void SceneRenderer::draw(int width, int height) {
     glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
     glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
     glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
+    // The ground is lit as a face looking up; none when the camera is under it.
+    float depth = haveGround_ ? cameraPos_.y - groundHeight_ : 0;
+    Vec3 lit = groundColor_ * (ambient_ + lightColor_ * std::max(-lightDir_.y, 0.0f));
+    Vec4 ground = depth > 0 ? Vec4(lit, depth) : Vec4(0);
+    glUniform4fv(su_.ground, 1, glm::value_ptr(ground));
+    glUniform4fv(su_.fog, 1, glm::value_ptr(fog_));
+    glUniform3fv(su_.fogColor, 1, glm::value_ptr(fogColor_));
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
   }

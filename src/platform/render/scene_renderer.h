@@ -115,7 +115,10 @@ class SceneRenderer {
   void cull(std::vector<Item>& items) const;
   // 0 when a sphere is out of view, fogged away or under a pixel; 1 when it is drawn
   // with the full mesh, 2 with the coarse one.
-  int visibility(const Vec3& center, float radius) const;
+  // Copies smaller than `minPixels` in radius are dropped; under `coarsePixels` they
+  // get the coarse mesh (2) and under `tinyPixels` the tiny one (3).
+  int visibility(const Vec3& center, float radius, float minPixels = 0.25f, float coarsePixels = 14,
+                 float tinyPixels = 0) const;
 
   GLuint meshPrograms_[kShadings] = {}, skyProgram_ = 0, particleProgram_ = 0;
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
@@ -128,12 +131,13 @@ class SceneRenderer {
   size_t particleCapacity_ = 0;  // quads the GPU buffers hold
   Range primitives_[8];
   Range coarsePrimitives_[8];  // the same with fewer triangles, for small ones
+  Range tinyPrimitives_[8];    // and fewer still, for scenery a few pixels across
 
   struct MeshUniforms {
     GLint viewProj, lightDir, lightColor, ambient, cameraPos, fog, fogColor;
   } mu_[kShadings]{};
   struct SkyUniforms {
-    GLint invViewProj, top, horizon;
+    GLint invViewProj, top, horizon, ground, fog, fogColor;
   } su_{};
   struct ParticleUniforms {
     GLint viewProj, cameraPos, fog, fogColor;
@@ -168,6 +172,10 @@ class SceneRenderer {
   };
   std::vector<InstanceSet> instanceSets_;
   const ClassInfo* instancesInfo_ = nullptr;
+  const ClassInfo* groundInfo_ = nullptr;
+  bool haveGround_ = false;
+  Vec3 groundColor_{0, 0, 0};
+  float groundHeight_ = 0;
   Vec4 frustum_[6];
   float pixelsPerUnit_ = 1;
   float fogFar_ = 0;  // beyond this distance the fog hides everything; 0: no limit

@@ -194,11 +194,14 @@ void main() {
 // A grid of cells covering the screen, made from gl_VertexID alone; the colour follows
 // the view ray's height and is worked out at the grid's corners, which a few dozen
 // rows make indistinguishable from per pixel, at the cost of a copy per pixel. The
-// grid's size, kColumns and kRows, comes before this text.
-const char* const kSkyVertex = R"(
+// grid's size, kColumns and kRows, comes before this text. Below the horizon it can
+// paint a flat ground instead, fogged by the distance along the ray to it.
+const char* const kSkyVertex = LIFESPAN_FOG_GLSL R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
+uniform vec4 uGround;  // rgb: the lit ground colour; a: its depth under the camera, 0 for none
+uniform vec3 uFogColor;
 out vec3 vColor;
 void main() {
   int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
@@ -210,6 +213,7 @@ void main() {
   vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
   float y = normalize(far.xyz / far.w - near.xyz / near.w).y;
   vColor = mix(uHorizon, uTop, smoothstep(-0.03, 0.22, y));
+  if (uGround.a > 0.0 && y < 0.0) vColor = mix(uFogColor, uGround.rgb, fogFactor(uGround.a / max(-y, 0.0001)));
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
