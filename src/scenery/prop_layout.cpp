@@ -95,7 +95,8 @@ std::vector<PlacedProp> layoutProps(const RoadOutline& road, std::span<const Obs
     if (!(total > 0)) continue;
     const BandRule& rule = kBands[band];
     const bool sky = band == int(PropBand::Sky);
-    const float step = rule.spacing / rules.density;
+    // Capped in number, so a scene asking for an absurd density cannot stall the load.
+    const float step = std::max(rule.spacing / rules.density, (road.end() - road.begin()) / 4000);
     for (float d = road.begin(); d <= road.end(); d += step * rng.range(0.6f, 1.4f)) {
       const PathSample& pose = road.at(d);
       for (int side = sky ? 1 : -1; side <= 1; side += 2) {

@@ -19,10 +19,13 @@ Vec2 flat(const Vec3& v) { return {v.x, v.z}; }
 RoadOutline::RoadOutline(const SplinePath& path, float width, float lead, float step) {
   halfWidth_ = width * 0.5f;
   if (!path.valid() || !(step > 0)) return;
-  step_ = step;
   closed_ = path.closed();
   const double length = path.length();
   const float before = closed_ ? 0 : lead, after = closed_ ? 0 : lead * 2;
+  // A very long road is sampled more coarsely rather than without end.
+  constexpr double kMaxPoses = 20000;
+  step = float(std::max(double(step), (double(before) + length + double(after)) / kMaxPoses));
+  step_ = step;
   const PathSample first = path.evaluate(0), last = path.evaluate(1);
   const int count = int(std::ceil((double(before) + length + double(after)) / step)) + 1;
   poses_.reserve(size_t(count));

@@ -118,18 +118,7 @@ MeshData buildPrimitive(PrimitiveMesh kind, MeshDetail detail) {
       disc(m, -0.5f, 0.5f, -1, kSides);
       break;
     }
-    case PrimitiveMesh::Plane: {
-      // A grid, since fog is worked out per vertex: a ground plane reaching into the
-      // fog needs vertices along the way for the fog to deepen across it.
-      const int cells = coarse ? 1 : 16;
-      const float size = 10.0f / float(cells);
-      for (int i = 0; i < cells; ++i)
-        for (int j = 0; j < cells; ++j) {
-          float x0 = -5 + size * float(i), z0 = -5 + size * float(j);
-          quad(m, {x0, 0, z0}, {x0 + size, 0, z0}, {x0 + size, 0, z0 + size}, {x0, 0, z0 + size}, {0, 1, 0});
-        }
-      break;
-    }
+    case PrimitiveMesh::Plane: quad(m, {-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {0, 1, 0}); break;
     case PrimitiveMesh::Quad:
       quad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
       break;

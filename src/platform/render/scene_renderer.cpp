@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -472,13 +473,16 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
       const int k = std::clamp(int(g.mesh), 0, 6);
       // A pass per level of detail, so each is one draw.
       const Range* ranges[3] = {primitives_, coarsePrimitives_, tinyPrimitives_};
-      for (int detail = 1; detail <= 3; ++detail) {
+      for (int detail = 2; detail <= 3; ++detail) {
         const size_t first = instances_.size();
         for (const MeshInstance& in : g.instances) {
           Vec3 c = set.identity ? in.center : Vec3(set.world * Vec4(in.center, 1));
           // Scenery is plentiful and fogged far off: dropped sooner and simplified
           // sooner than a lone mesh.
-          if (visibility(c, in.radius * worldScale, 1.5f, 40.0f, 12.0f) != detail) continue;
+          // Scenery is low-poly by design: the coarse mesh up close, the tiny one when
+          // it is a few pixels across, fewer triangles and draws than the full mesh.
+          int v = visibility(c, in.radius * worldScale, 1.5f, std::numeric_limits<float>::infinity(), 12.0f);
+          if ((v == 1 ? 2 : v) != detail) continue;
           Instance out;
           out.model = set.identity ? in.model : set.world * in.model;
           glm::mat3 n = set.identity ? in.normal : worldNormal * in.normal;
