@@ -4,7 +4,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh_instances.h"
