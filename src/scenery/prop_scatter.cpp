@@ -95,7 +95,7 @@ void PropScatter::Scatter(PropSet* set, RoadMesh* road, int level) {
     if (Material* lane = set->lane.get(); lane && k % 2 == 0)
       for (int i = 1; i < lanes; ++i) {
         float x = -half + 2 * half * float(i) / float(lanes);
-        (void)out.add(PrimitiveMesh::Quad, lane, flat(s, s.position + s.right * x + s.up * 0.01f, 0.14f, kerbLen));
+        (void)out.add(PrimitiveMesh::Quad, lane, flat(s, s.position + s.right * x + s.up * 0.01f, 0.14f, kerbLen * 0.8f));
       }
   }
 

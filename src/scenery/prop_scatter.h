@@ -22,7 +22,7 @@ class PropScatter : public Component {
   int seed = 1;
   Ref<Material> shadow;  // under each wall; a "Blob" material fades it out at the rim
   float kerbWidth = 0.5f;
-  float kerbLength = 2.0f;
+  float kerbLength = 2.5f;  // a dash every other kerb stripe
   int lanes = 3;             // dashed lines run between them
   float groundDrop = 0.3f;   // the ground lies this far under the lowest road point
 
