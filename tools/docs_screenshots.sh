@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Retakes the pictures of docs/ that show the effects, the developer tools, the consent
-# window, the purchase sheet, growing up, the pause count-down and the settings
-# screen, each
+# Retakes the pictures of docs/ that show the themes, the effects, the developer tools,
+# the consent window, the purchase sheet, growing up, the pause count-down and the
+# settings screen, each
 # saved by the game itself from a driver script in a window (under Xvfb when there
 # is no display).
 #
@@ -203,3 +203,28 @@ run Game <<JSON
 {"do":"quit"}
 JSON
 echo "docs: inspector.png probe.png sparks.png keyboard.png treasure-room.png mystery-gauge.png mystery-reveal.png cosmetics.png consent.png purchase-sheet.png settings.png"
+# Each theme with its scenery, a moment into a run: the stored level number picks the
+# theme (day, desert dusk, winter, meadow), and a soul gets a world of its own.
+theme_shot() {  # level number, age, picture
+  run Game <<JSON
+{"do":"store_set","key":"LM_CurrentLevel","value":$1}
+{"do":"store_set","key":"Familie","value":0}
+{"do":"store_set","key":"Gender","value":1}
+{"do":"store_set","key":"Age","value":$2}
+{"do":"load","scene":"Game"}
+{"do":"frames","n":5}
+{"do":"frames","n":2,"press":true}
+{"do":"invoke","path":"Runner","component":"SplineFollower","method":"SetPercent","arg":0.06}
+{"do":"invoke","path":"CameraRig","component":"SplineFollower","method":"SetPercent","arg":0.06}
+{"do":"frames","n":40}
+{"do":"screenshot","file":"$DOCS/$3"}
+{"do":"quit"}
+JSON
+}
+theme_shot 4 2 theme-day.png
+theme_shot 1 2 theme-dusk.png
+theme_shot 2 2 theme-winter.png
+theme_shot 3 2 theme-meadow.png
+theme_shot 5 6 theme-soul.png
+echo "docs: theme-day.png theme-dusk.png theme-winter.png theme-meadow.png theme-soul.png"
+echo "docs: inspector.png probe.png sparks.png keyboard.png treasure-room.png mystery-gauge.png mystery-reveal.png cosmetics.png consent.png purchase-sheet.png"

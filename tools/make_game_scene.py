@@ -15,6 +15,7 @@ import hud_content
 import settings_content
 import level_content
 import audio_content
+import scenery_content
 import shop_content
 import treasure_content
 from level_content import MAX_OFFSET, SPEED, START
@@ -311,6 +312,7 @@ def main():
     hud_content.add(scene)
     settings_content.add(scene)
     audio_content.add(scene)
+    scenery_content.add(scene)
     text = collapse(json.dumps(scene, indent=1)) + "\n"
     (ROOT / "assets/scenes/game.json").write_text(text)
     print(f"wrote assets/scenes/game.json: {n} levels")

@@ -9,6 +9,8 @@
 #include "platform/core/registry.h"
 #include "platform/graphics/material.h"
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/path/path_placement.h"
+#include "scenery/prop_scatter.h"
 
 namespace lifespan {
 
@@ -42,6 +44,12 @@ void ThemeManager::ApplyTheme() {
     if (ModelSelector* m = player->getComponent<ModelSelector>()) age = m->currentPlayerAge;
   int level = levels->GetLevelIndex();
   playMusic(age == Ages::Souls);
+
+  if (PropScatter* props = scenery.get()) {
+    MeshRenderer* roadRenderer = at(roadMesh, level);
+    RoadMesh* road = roadRenderer ? roadRenderer->getComponent<RoadMesh>() : nullptr;
+    props->Scatter(age == Ages::Souls ? scenerySoul.get() : at(sceneryProps, k), road, level);
+  }
 
   if (age == Ages::Souls) {
     for (auto& r : backgroundMesh) dress(r.get(), backgroundSoul.get());
@@ -87,6 +95,9 @@ void ThemeManager::bind(ClassBuilder<ThemeManager>& b) {
       .field("forceThemeIndex", &ThemeManager::forceThemeIndex)
       .field("themeMusic", &ThemeManager::themeMusic)
       .field("soulMusic", &ThemeManager::soulMusic)
+      .field("sceneryProps", &ThemeManager::sceneryProps)
+      .field("scenerySoul", &ThemeManager::scenerySoul)
+      .field("scenery", &ThemeManager::scenery)
       .property("themeIndex", &ThemeManager::themeIndex)
       .op("ApplyTheme", &ThemeManager::ApplyTheme);
 }

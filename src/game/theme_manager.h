@@ -10,6 +10,8 @@ namespace lifespan {
 
 class Material;
 class MeshRenderer;
+class PropScatter;
+class PropSet;
 
 class ThemeManager : public SceneSingleton<ThemeManager> {
  public:
@@ -25,6 +27,11 @@ class ThemeManager : public SceneSingleton<ThemeManager> {
   // The music loop of each theme, and the soul's (clip names; empty plays none).
   std::vector<std::string> themeMusic;
   std::string soulMusic;
+  // The props beside the road: the set of each theme (same order as roadMaterial),
+  // the soul's, and the scatter that lays them out along the active level's road.
+  std::vector<Ref<PropSet>> sceneryProps;
+  Ref<PropSet> scenerySoul;
+  Ref<PropScatter> scenery;
 
   void ApplyTheme();
   // The theme the stored level number picks (the last one applied).

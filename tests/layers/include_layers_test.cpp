@@ -52,8 +52,11 @@ const std::map<std::string, std::set<std::string>>& allowedModules() {
         {"settings", kPlatform},
         {"effects", kPlatform},
         {"devtools", kPlatform},
-        // The session shows the end-of-run screens and plays their haptics.
-        {"game", with(kPlatform, {"ui", "settings"})},
+        // Props beside the road: built from the road and its walls alone.
+        {"scenery", kPlatform},
+        // The session shows the end-of-run screens and plays their haptics; the theme
+        // picks the scenery.
+        {"game", with(kPlatform, {"ui", "settings", "scenery"})},
         {"shop", with(kPlatform, {"game", "ui", "settings"})},
         {"mystery", with(kPlatform, {"game", "ui", "settings", "shop"})},
         {"monetization", with(kPlatform, {"game", "ui", "settings", "shop", "mystery"})},

@@ -35,8 +35,9 @@ class Material : public Component {
   static constexpr std::string_view kEmissionColor = "_EmissionColor";
 
   // "Standard" (lit), "Unlit", "Gradient" (backgrounds, shaded between named
-  // colours) or "Soul" (translucent glow). The renderer falls back to Standard for a
-  // name it does not know.
+  // colours), "Soul" (translucent glow) or "Blob" (a soft round shadow across the
+  // mesh's xz, fading out at its rim). The renderer falls back to Standard for a name
+  // it does not know.
   std::string shader = "Standard";
   Color color;
   Color emission = Color::black();

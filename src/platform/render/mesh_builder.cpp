@@ -97,9 +97,11 @@ void sphere(MeshData& m, float radius, float yLow, float yHigh, int rings, int s
 
 }  // namespace
 
-MeshData buildPrimitive(PrimitiveMesh kind, bool coarse) {
+MeshData buildPrimitive(PrimitiveMesh kind, MeshDetail detail) {
   MeshData m;
-  const int kSides = coarse ? 10 : 16, kRings = coarse ? 6 : 12;
+  const bool coarse = detail != MeshDetail::Full;
+  const int kSides = detail == MeshDetail::Tiny ? 6 : coarse ? 10 : 16;
+  const int kRings = detail == MeshDetail::Tiny ? 4 : coarse ? 6 : 12;
   switch (kind) {
     case PrimitiveMesh::Box: box(m); break;
     case PrimitiveMesh::Sphere: sphere(m, 0.5f, 0, 0, kRings, kSides, true, true); break;

@@ -26,10 +26,12 @@ struct MeshData {
   uint32_t vertex(const Vec3& p, const Vec3& n);
 };
 
+// How finely the round primitives are built: coarse for objects a few dozen pixels
+// across and tiny for a few pixels, where the extra triangles cannot show.
+enum class MeshDetail : int { Full = 0, Coarse = 1, Tiny = 2 };
+
 // One of the unit primitives described in mesh_renderer.h; Road gives an empty mesh.
-// `coarse` gives the round ones fewer sides and rings, for objects a few pixels
-// across, where the extra triangles cannot show.
-MeshData buildPrimitive(PrimitiveMesh kind, bool coarse = false);
+MeshData buildPrimitive(PrimitiveMesh kind, MeshDetail detail = MeshDetail::Full);
 
 // The road surface along `path` in world space: a strip `width` wide with sides that
 // drop `depth` below it, sampled about every `step` world units; an open path's road

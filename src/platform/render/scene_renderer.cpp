@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -12,6 +13,7 @@
 #include "platform/core/runtime.h"
 #include "platform/fx/particle_system.h"
 #include "platform/graphics/material.h"
+#include "platform/graphics/mesh_instances.h"
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/path/path_placement.h"
 #include "platform/path/spline_path.h"
@@ -92,16 +94,18 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
     mu_[k] = {loc(p, "uViewProj"), loc(p, "uLightDir"), loc(p, "uLightColor"), loc(p, "uAmbient"),
               loc(p, "uCameraPos"), loc(p, "uFog"), loc(p, "uFogColor")};
   }
-  su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uTop"), loc(skyProgram_, "uHorizon")};
+  su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uTop"),     loc(skyProgram_, "uHorizon"),
+         loc(skyProgram_, "uGround"),      loc(skyProgram_, "uFog"),     loc(skyProgram_, "uFogColor")};
   pu_ = {loc(particleProgram_, "uViewProj"), loc(particleProgram_, "uCameraPos"), loc(particleProgram_, "uFog"),
          loc(particleProgram_, "uFogColor")};
 
   // Every primitive in one pair of buffers, indices made absolute.
   MeshData all;
-  for (int k = 0; k < 16; ++k) {
-    MeshData m = buildPrimitive(PrimitiveMesh(k % 8), k >= 8);
+  Range* ranges[3] = {primitives_, coarsePrimitives_, tinyPrimitives_};
+  for (int k = 0; k < 24; ++k) {
+    MeshData m = buildPrimitive(PrimitiveMesh(k % 8), MeshDetail(k / 8));
     uint32_t base = uint32_t(all.vertices.size());
-    (k < 8 ? primitives_[k] : coarsePrimitives_[k - 8]) = {GLint(all.indices.size()), GLsizei(m.indices.size())};
+    ranges[k / 8][k % 8] = {GLint(all.indices.size()), GLsizei(m.indices.size())};
     all.vertices.insert(all.vertices.end(), m.vertices.begin(), m.vertices.end());
     for (uint32_t i : m.indices) all.indices.push_back(base + i);
   }
@@ -144,6 +148,8 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
 
   Registry& reg = Registry::instance();
   meshInfo_ = reg.find(typeid(MeshRenderer));
+  instancesInfo_ = reg.find(typeid(MeshInstances));
+  groundInfo_ = reg.find(typeid(GroundPlane));
   particleInfo_ = reg.find(typeid(ParticleSystem));
   cameraInfo_ = reg.find(typeid(Camera));
   lightInfo_ = reg.find(typeid(Light));
@@ -155,6 +161,7 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
   translucent_.reserve(128);
   particleVertices_.reserve(4096);
   particleSystems_.reserve(64);
+  instanceSets_.reserve(8);
   return true;
 }
 
@@ -193,13 +200,18 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
       lineVertices_.push_back({l.b, c});
     }
   }
-  haveCamera_ = haveLight_ = haveSky_ = false;
+  haveCamera_ = haveLight_ = haveSky_ = haveGround_ = false;
   cameraPriority_ = -1;
   const RenderSettingsState& rs = RenderSettings::state();
   ambient_ = rgb(rs.ambientLight);
   fogColor_ = rgb(rs.fogColor);
   fog_ = rs.fog ? Vec4(float(int(rs.fogMode)), rs.fogDensity, rs.fogStartDistance, rs.fogEndDistance) : Vec4(0);
   clearColor_ = fogColor_;
+  // Where the fog leaves less than 1/255 of a colour, nothing shows through it.
+  fogFar_ = 0;
+  if (rs.fog && rs.fogMode == FogMode::ExponentialSquared && rs.fogDensity > 0) fogFar_ = 2.36f / rs.fogDensity;
+  else if (rs.fog && rs.fogMode == FogMode::Exponential && rs.fogDensity > 0) fogFar_ = 5.55f / rs.fogDensity;
+  else if (rs.fog && rs.fogMode == FogMode::Linear && rs.fogEndDistance > 0) fogFar_ = rs.fogEndDistance;
   float fov = 60, nearClip = 0.3f, farClip = 1000;
 
   // One pass finds the meshes, the camera (one tagged "MainCamera" wins), the light
@@ -219,9 +231,15 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
   view_ = glm::lookAtLH(cameraPos_, cameraPos_ + cameraForward_, cameraUp_);
   proj_ = glm::perspectiveLH_NO(fov * kDeg2Rad, aspect, nearClip, farClip);
   viewProj_ = proj_ * view_;
+  // The view volume's planes (Gribb and Hartmann), each as (normal, distance).
+  glm::mat4 t = glm::transpose(viewProj_);
+  Vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (int i = 0; i < 6; ++i) frustum_[i] = planes[i] / glm::length(Vec3(planes[i]));
+  // Pixels per world unit at unit distance along the view.
+  pixelsPerUnit_ = proj_[1][1] * float(std::max(height, 1)) / 2;
 
-  cull(opaque_, height);
-  cull(translucent_, height);
+  cull(opaque_);
+  cull(translucent_);
   for (Item& it : translucent_) it.depth = glm::dot(Vec3(it.model[3]) - cameraPos_, cameraForward_);
   std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   // Opaque meshes in any order: grouped so each mesh and shading is one draw.
@@ -235,7 +253,11 @@ void SceneRenderer::collect(Runtime& rt, int width, int height, std::vector<Canv
   opaqueBatches_.clear();
   translucentBatches_.clear();
   batch(opaque_, opaqueBatches_);
+  addInstanceGroups(false, opaqueBatches_);
+  // Instanced translucent copies are shadows and glows lying low: under the rest.
+  addInstanceGroups(true, translucentBatches_);
   batch(translucent_, translucentBatches_);
+  instanceSets_.clear();
   // Each preview's items become its own batches, after the scene's instances.
   previewBatches_.clear();
   for (Preview& p : previews_) {
@@ -283,6 +305,15 @@ void SceneRenderer::visit(GameObject& o, const glm::mat4& parent, std::vector<Ca
     if (!ci) continue;
     if (ci == meshInfo_ || ci->isA(meshInfo_)) {
       addMesh(static_cast<const MeshRenderer&>(c), world);
+    } else if (ci == groundInfo_) {
+      if (!haveGround_) {
+        const GroundPlane& g = static_cast<const GroundPlane&>(c);
+        haveGround_ = true;
+        groundColor_ = rgb(g.color);
+        groundHeight_ = Vec3(world * Vec4(0, g.height, 0, 1)).y;
+      }
+    } else if (ci == instancesInfo_) {
+      instanceSets_.push_back({static_cast<const MeshInstances*>(&c), world, world == glm::mat4(1)});
     } else if (ci == particleInfo_ || ci->isA(particleInfo_)) {
       particleSystems_.push_back(static_cast<const ParticleSystem*>(&c));
     } else if (ci == cameraInfo_ || ci->isA(cameraInfo_)) {
@@ -389,31 +420,24 @@ void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
   Item it;
   it.color = m ? Vec4(m->color.r, m->color.g, m->color.b, m->color.a) : Vec4(0.8f, 0.8f, 0.8f, 1);
   it.emission = m ? rgb(m->emission) : Vec3(0);
-  // Only fairly smooth materials shine; the default 0.5 stays matte.
-  it.specular = m ? std::max(0.0f, std::min(m->smoothness, 1.0f) - 0.4f) * 0.6f : 0.0f;
-  bool translucent = m && (m->transparent || m->color.a < 0.999f);
-  if (m) {
-    const std::string& shader = m->shader;
-    if (shader == "Gradient") {
-      // A gradient material paints the sky behind everything, whatever its mesh.
-      if (!haveSky_) {
-        haveSky_ = true;
-        skyTop_ = rgb(m->color);
-        skyHorizon_ = skyTop_;
-        for (const MaterialColor& c : m->colors)
-          if (c.name == "_DepthColor2") {
-            skyHorizon_ = rgb(c.value);
-            break;
-          }
-      }
-      return;
+  it.specular = surfaceSpecular(m);
+  const bool translucent = surfaceTranslucent(m);
+  const SurfaceShading shading = surfaceShading(m);
+  if (shading == SurfaceShading::Sky) {
+    // A gradient material paints the sky behind everything, whatever its mesh.
+    if (!haveSky_) {
+      haveSky_ = true;
+      skyTop_ = rgb(m->color);
+      skyHorizon_ = skyTop_;
+      for (const MaterialColor& c : m->colors)
+        if (c.name == "_DepthColor2") {
+          skyHorizon_ = rgb(c.value);
+          break;
+        }
     }
-    if (shader == "Unlit") it.shading = Shading::Unlit;
-    else if (shader == "Soul") {
-      it.shading = Shading::Soul;
-      translucent = true;
-    }
+    return;
   }
+  it.shading = Shading(int(shading));
   if (r.mesh == PrimitiveMesh::Road) {
     const RoadMesh* rm = r.gameObject().getComponent<RoadMesh>();
     Road* road = rm ? this->road(*rm) : nullptr;
@@ -424,21 +448,61 @@ void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
     it.range = {0, road->count};
   } else {
     int k = std::clamp(int(r.mesh), 0, 6);
-    // Radius of the unit primitive's bounding sphere.
-    static constexpr float kRadius[7] = {0.87f, 0.5f, 1.12f, 1.12f, 0.71f, 7.08f, 0.71f};
-    it.radius = kRadius[k];
+    it.radius = primitiveRadius(PrimitiveMesh(k));
     it.primitive = k;
     it.model = world;
     it.vao = primitiveVao_;
     it.range = primitives_[k];
   }
-  if (it.shading == Shading::Lit && it.specular > 0) it.shading = Shading::Shiny;
   glm::mat3 linear(it.model);
   float det = glm::determinant(linear);
   if (std::fabs(det) < 1e-12f) return;  // flattened to nothing
   it.normal = glm::transpose(glm::inverse(linear));
   it.mirrored = det < 0;
   (translucent ? translucent_ : opaque_).push_back(it);
+}
+
+void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batches) {
+  for (const InstanceSet& set : instanceSets_) {
+    const glm::mat3 worldNormal = glm::transpose(glm::inverse(glm::mat3(set.world)));
+    const float worldScale = set.identity ? 1.0f
+                                          : std::max({glm::length(Vec3(set.world[0])), glm::length(Vec3(set.world[1])),
+                                                      glm::length(Vec3(set.world[2]))});
+    for (const MeshInstanceGroup& g : set.set->groups()) {
+      if (g.translucent != translucent) continue;
+      const int k = std::clamp(int(g.mesh), 0, 6);
+      // A pass per level of detail, so each is one draw.
+      const Range* ranges[3] = {primitives_, coarsePrimitives_, tinyPrimitives_};
+      for (int detail = 2; detail <= 3; ++detail) {
+        const size_t first = instances_.size();
+        for (const MeshInstance& in : g.instances) {
+          Vec3 c = set.identity ? in.center : Vec3(set.world * Vec4(in.center, 1));
+          // Scenery is plentiful and fogged far off: dropped sooner and simplified
+          // sooner than a lone mesh.
+          // Scenery is low-poly by design: the coarse mesh up close, the tiny one when
+          // it is a few pixels across, fewer triangles and draws than the full mesh.
+          int v = visibility(c, in.radius * worldScale, 1.5f, std::numeric_limits<float>::infinity(), 12.0f);
+          if ((v == 1 ? 2 : v) != detail) continue;
+          Instance out;
+          out.model = set.identity ? in.model : set.world * in.model;
+          glm::mat3 n = set.identity ? in.normal : worldNormal * in.normal;
+          for (int col = 0; col < 3; ++col) out.normal[col] = n[col];
+          out.color = in.color;
+          out.emission = in.emission;
+          instances_.push_back(out);
+        }
+        if (instances_.size() == first) continue;
+        if (!translucent) {
+          // Nearest first, so the depth test spares the pixels of the props behind.
+          auto depth = [&](const Instance& i) { return glm::dot(Vec3(i.model[3]) - cameraPos_, cameraForward_); };
+          std::sort(instances_.begin() + long(first), instances_.end(),
+                    [&](const Instance& a, const Instance& b) { return depth(a) < depth(b); });
+        }
+        batches.push_back({primitiveVao_, ranges[detail - 1][k], Shading(int(g.shading)), false, first,
+                           instances_.size() - first});
+      }
+    }
+  }
 }
 
 SceneRenderer::Road* SceneRenderer::road(const RoadMesh& rm) {
@@ -490,28 +554,31 @@ void SceneRenderer::addParticles(const ParticleSystem& ps) {
   }
 }
 
-void SceneRenderer::cull(std::vector<Item>& items, int height) const {
-  // The view volume's planes (Gribb and Hartmann), each as (normal, distance).
-  glm::mat4 t = glm::transpose(viewProj_);
-  Vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
-  for (Vec4& p : planes) p /= glm::length(Vec3(p));
-  // Pixels per world unit at unit distance along the view.
-  const float pixelsPerUnit = proj_[1][1] * float(std::max(height, 1)) / 2;
-  // Below this radius on screen the coarse meshes look the same (at full quality).
-  const float kCoarsePixels = coarsePixels_;
+int SceneRenderer::visibility(const Vec3& c, float r, float minPixels, float coarsePixels, float tinyPixels) const {
+  for (const Vec4& p : frustum_)
+    if (glm::dot(Vec3(p), c) + p.w < -r) return 0;
+  float depth = glm::dot(c - cameraPos_, cameraForward_);
+  if (fogFar_ > 0 && depth - r > fogFar_) return 0;
+  if (depth > r) {
+    // Below a quarter pixel a mesh covers no pixel centre worth drawing; below coarsePixels
+    // coarse meshes look the same.
+    float pixels = r / depth * pixelsPerUnit_;
+    if (pixels < minPixels) return 0;
+    if (pixels < tinyPixels) return 3;
+    if (pixels < coarsePixels) return 2;
+  }
+  return 1;
+}
+
+void SceneRenderer::cull(std::vector<Item>& items) const {
   std::erase_if(items, [&](Item& it) {
     if (it.radius < 0) return false;
     Vec3 c(it.model[3]);
     float scale = std::max({glm::length(Vec3(it.model[0])), glm::length(Vec3(it.model[1])), glm::length(Vec3(it.model[2]))});
-    float r = it.radius * scale;
-    for (const Vec4& p : planes)
-      if (glm::dot(Vec3(p), c) + p.w < -r) return true;
-    float depth = glm::dot(c - cameraPos_, cameraForward_);
-    if (depth > r) {
-      float pixels = r / depth * pixelsPerUnit;
-      if (pixels < 0.25f) return true;  // covers no pixel centre worth drawing
-      if (pixels < kCoarsePixels && it.primitive >= 0) it.range = coarsePrimitives_[it.primitive];
-    }
+    // Coarse meshes from a larger size on screen at lower quality.
+    int v = visibility(c, it.radius * scale, 0.25f, coarsePixels_);
+    if (v == 0) return true;
+    if (v >= 2 && it.primitive >= 0) it.range = coarsePrimitives_[it.primitive];
     return false;
   });
 }
@@ -583,6 +650,13 @@ void SceneRenderer::draw(int width, int height) {
     glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
     glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
     glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
+    // The ground is lit as a face looking up; none when the camera is under it.
+    float depth = haveGround_ ? cameraPos_.y - groundHeight_ : 0;
+    Vec3 lit = groundColor_ * (ambient_ + lightColor_ * std::max(-lightDir_.y, 0.0f));
+    Vec4 ground = depth > 0 ? Vec4(lit, depth) : Vec4(0);
+    glUniform4fv(su_.ground, 1, glm::value_ptr(ground));
+    glUniform4fv(su_.fog, 1, glm::value_ptr(fog_));
+    glUniform3fv(su_.fogColor, 1, glm::value_ptr(fogColor_));
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
   }

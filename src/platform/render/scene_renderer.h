@@ -22,6 +22,7 @@ class Runtime;
 class GameObject;
 class Material;
 class MeshRenderer;
+class MeshInstances;
 class ParticleSystem;
 class RoadMesh;
 class Canvas;
@@ -52,9 +53,10 @@ class SceneRenderer {
     GLint first = 0;  // first index
     GLsizei count = 0;
   };
-  // Shiny is lit with a highlight; each shading has its own program.
-  enum class Shading : int { Lit = 0, Unlit = 1, Soul = 2, Shiny = 3 };
-  static constexpr int kShadings = 4;
+  // Shiny is lit with a highlight, Blob a soft round shadow; each shading has its own
+  // program.
+  enum class Shading : int { Lit = 0, Unlit = 1, Soul = 2, Shiny = 3, Blob = 4 };
+  static constexpr int kShadings = 5;
   struct Item {
     glm::mat4 model;
     glm::mat3 normal;
@@ -105,6 +107,9 @@ class SceneRenderer {
   void visitScreen(GameObject& o, const Rect& element);
   void addMesh(const MeshRenderer& r, const glm::mat4& world);
   void addParticles(const ParticleSystem& p);
+  // Appends the visible copies of every instance set whose groups are (or are not)
+  // translucent, one batch per group and level of detail.
+  void addInstanceGroups(bool translucent, std::vector<Batch>& batches);
   Road* road(const RoadMesh& r);
   // Appends the instances of `items` and their batches: runs of neighbours that
   // share a mesh and a shading.
@@ -113,7 +118,13 @@ class SceneRenderer {
   GLuint makeVao(GLuint vbo, GLuint ibo) const;
   // Drops the items wholly outside the view or too small to cover a pixel, and
   // gives the small ones the coarse meshes.
-  void cull(std::vector<Item>& items, int height) const;
+  void cull(std::vector<Item>& items) const;
+  // 0 when a sphere is out of view, fogged away or under a pixel; 1 when it is drawn
+  // with the full mesh, 2 with the coarse one.
+  // Copies smaller than `minPixels` in radius are dropped; under `coarsePixels` they
+  // get the coarse mesh (2) and under `tinyPixels` the tiny one (3).
+  int visibility(const Vec3& center, float radius, float minPixels = 0.25f, float coarsePixels = 14,
+                 float tinyPixels = 0) const;
 
   GLuint meshPrograms_[kShadings] = {}, skyProgram_ = 0, particleProgram_ = 0;
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
@@ -126,12 +137,13 @@ class SceneRenderer {
   size_t particleCapacity_ = 0;  // quads the GPU buffers hold
   Range primitives_[8];
   Range coarsePrimitives_[8];  // the same with fewer triangles, for small ones
+  Range tinyPrimitives_[8];    // and fewer still, for scenery a few pixels across
 
   struct MeshUniforms {
     GLint viewProj, lightDir, lightColor, ambient, cameraPos, fog, fogColor;
   } mu_[kShadings]{};
   struct SkyUniforms {
-    GLint invViewProj, top, horizon;
+    GLint invViewProj, top, horizon, ground, fog, fogColor;
   } su_{};
   struct ParticleUniforms {
     GLint viewProj, cameraPos, fog, fogColor;
@@ -159,6 +171,20 @@ class SceneRenderer {
   std::vector<ParticleVertex> particleVertices_;
   std::vector<LineVertex> lineVertices_;  // the developer overlay's, when it is on
   std::vector<const ParticleSystem*> particleSystems_;
+  struct InstanceSet {
+    const MeshInstances* set;
+    glm::mat4 world;
+    bool identity;
+  };
+  std::vector<InstanceSet> instanceSets_;
+  const ClassInfo* instancesInfo_ = nullptr;
+  const ClassInfo* groundInfo_ = nullptr;
+  bool haveGround_ = false;
+  Vec3 groundColor_{0, 0, 0};
+  float groundHeight_ = 0;
+  Vec4 frustum_[6];
+  float pixelsPerUnit_ = 1;
+  float fogFar_ = 0;  // beyond this distance the fog hides everything; 0: no limit
   std::unordered_map<uint64_t, Road> roads_;
   glm::mat4 view_{1}, proj_{1}, viewProj_{1};
   Vec3 cameraPos_{0, 0, 0}, cameraForward_{0, 0, 1}, cameraRight_{1, 0, 0}, cameraUp_{0, 1, 0};

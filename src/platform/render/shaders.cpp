@@ -80,7 +80,7 @@ namespace shaders {
 
 // One draw call per mesh and shading; each instance brings its own transform and
 // material colours. The program is compiled once per shading (SHADING: 0 lit, 1 unlit,
-// 2 soul, 3 lit with a highlight), so no pixel pays for a branch it does not take.
+// 2 soul, 3 lit with a highlight, 4 a soft round shadow), so no pixel pays for a branch it does not take.
 // Diffuse light and fog are worked out per vertex: with one directional light they are
 // exact on flat faces and indistinguishable on the rounded primitives, and it leaves
 // the pixels of lit and unlit meshes nothing but a copy. Only the highlight and the
@@ -114,11 +114,17 @@ out float vFog;
 #if SHADING == 3
 out float vSpecular;  // the highlight's strength, faded by the fog
 #endif
+#if SHADING == 4
+out vec2 vLocal;  // across the unit mesh's xz: 0 at its axis, 1 at its rim
+#endif
 void main() {
   vec4 w = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   vec3 toCamera = uCameraPos - w.xyz;
   float fog = fogFactor(length(toCamera));
-#if SHADING != 1
+#if SHADING == 4
+  vLocal = aPosition.xz * 2.0;
+#endif
+#if SHADING != 1 && SHADING != 4
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
 #endif
@@ -134,7 +140,7 @@ void main() {
   vFog = fog;
 #else
   vec3 c = iColor.rgb;
-#if SHADING != 1
+#if SHADING != 1 && SHADING != 4
   c *= uAmbient + uLightColor * diffuse;
 #endif
   vColor = vec4(mix(uFogColor, c + iEmission.rgb, fog), iColor.a);
@@ -160,6 +166,9 @@ uniform vec3 uFogColor;
 in float vSpecular;
 uniform vec3 uLightColor;
 #endif
+#if SHADING == 4
+in vec2 vLocal;
+#endif
 layout(location = 0) out vec4 fragColor;
 void main() {
 #if SHADING == 2
@@ -172,6 +181,10 @@ void main() {
   // s^24 by squaring: far cheaper than pow() on a software rasteriser.
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
   fragColor = vec4(vColor.rgb + uLightColor * (vSpecular * s16 * s8), vColor.a);
+#elif SHADING == 4
+  // Darkest under the middle, fading to nothing at the rim.
+  float f = 1.0 - clamp(dot(vLocal, vLocal), 0.0, 1.0);
+  fragColor = vec4(vColor.rgb, vColor.a * f * f);
 #else
   fragColor = vColor;
 #endif
@@ -181,11 +194,14 @@ void main() {
 // A grid of cells covering the screen, made from gl_VertexID alone; the colour follows
 // the view ray's height and is worked out at the grid's corners, which a few dozen
 // rows make indistinguishable from per pixel, at the cost of a copy per pixel. The
-// grid's size, kColumns and kRows, comes before this text.
-const char* const kSkyVertex = R"(
+// grid's size, kColumns and kRows, comes before this text. Below the horizon it can
+// paint a flat ground instead, fogged by the distance along the ray to it.
+const char* const kSkyVertex = LIFESPAN_FOG_GLSL R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
+uniform vec4 uGround;  // rgb: the lit ground colour; a: its depth under the camera, 0 for none
+uniform vec3 uFogColor;
 out vec3 vColor;
 void main() {
   int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
@@ -197,6 +213,7 @@ void main() {
   vec4 near = uInvViewProj * vec4(p, -1.0, 1.0);
   float y = normalize(far.xyz / far.w - near.xyz / near.w).y;
   vColor = mix(uHorizon, uTop, smoothstep(-0.03, 0.22, y));
+  if (uGround.a > 0.0 && y < 0.0) vColor = mix(uFogColor, uGround.rgb, fogFactor(uGround.a / max(-y, 0.0001)));
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
