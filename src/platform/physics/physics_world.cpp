@@ -259,6 +259,7 @@ struct PhysicsWorld::Impl {
     uint32_t nearStep = 0;     // last step a moving object was within reach
     uint32_t checkedSync = 0;  // last sync that re-read it
     size_t awakeAt = 0;        // index in `awake` while live and static
+    uint32_t objectSlot = 0;   // of its object, for collidersOn
   };
 
   // One per enabled rigid body.
@@ -350,6 +351,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<Entry>> entries;
   std::vector<std::unique_ptr<Body>> bodies;  // by depth
   std::unordered_map<const Component*, Entry*> entryOf;
+  // Entries per object, by slot index: a moved subtree is mostly objects without any.
+  std::vector<uint32_t> collidersOn;
   std::vector<Entry*> riders;  // triggers with their own object on a rigid body
   std::vector<Entry*> awake;   // static colliders taken into the simulated world
   std::vector<Entry*> near;    // found by the last reach query
@@ -424,6 +427,9 @@ struct PhysicsWorld::Impl {
     auto e = std::make_unique<Entry>();
     e->collider = &c;
     e->kind = *kind;
+    e->objectSlot = c.gameObject().slotId().index;
+    if (e->objectSlot >= collidersOn.size()) collidersOn.resize(e->objectSlot + 1);
+    ++collidersOn[e->objectSlot];
     Entry* raw = e.get();
     entries.push_back(std::move(e));
     entryOf[&c] = raw;
@@ -435,6 +441,7 @@ struct PhysicsWorld::Impl {
     if (it == entryOf.end()) return;
     Entry* e = it->second;
     entryOf.erase(it);
+    --collidersOn[e->objectSlot];
     detach(*e);
     auto pos = std::find_if(entries.begin(), entries.end(), [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
     std::swap(*pos, entries.back());
@@ -817,14 +824,16 @@ struct PhysicsWorld::Impl {
 
   // Every static collider on g or below it, each once per sync.
   void resyncBelow(GameObject& g) {
-    for (auto& c : g.components()) {
-      auto it = entryOf.find(c.get());
-      if (it == entryOf.end()) continue;
-      Entry& e = *it->second;
-      if (!e.object || e.body || e.checkedSync == syncCount) continue;
-      e.checkedSync = syncCount;
-      resync(e);
-    }
+    uint32_t slot = g.slotId().index;
+    if (slot < collidersOn.size() && collidersOn[slot] > 0)
+      for (auto& c : g.components()) {
+        auto it = entryOf.find(c.get());
+        if (it == entryOf.end()) continue;
+        Entry& e = *it->second;
+        if (!e.object || e.body || e.checkedSync == syncCount) continue;
+        e.checkedSync = syncCount;
+        resync(e);
+      }
     Transform& t = g.transform();
     for (int i = 0, n = t.childCount(); i < n; ++i) resyncBelow(t.child(i)->gameObject());
   }
