@@ -32,8 +32,6 @@ constexpr float kFriction = 0.6f;
 // that could touch is ever parked.
 constexpr float kWakeMargin = 1.0f;
 constexpr uint32_t kLingerSteps = 30;
-// A flush that parks this many colliders rebuilds the parked tree in one go.
-constexpr int kBulkRebuild = 64;
 
 enum class ShapeKind : uint8_t { Box, Sphere, Capsule };
 
@@ -314,7 +312,8 @@ struct PhysicsWorld::Impl {
   };
 
   explicit Impl(Runtime& r) : rt(r) {
-    // The parked world is only ever queried: new objects are not paired on insertion.
+    // The parked world is only ever queried: a scene load's colliders go into its tree
+    // without a search for pairs each, and never migrate between Bullet's two trees.
     parkedBroadphase.m_deferedcollide = true;
     world.setGravity(bt(gravity));
     // Sleeping static objects keep their bounds; Bullet would otherwise recompute
@@ -359,7 +358,7 @@ struct PhysicsWorld::Impl {
   std::vector<Ref<GameObject>> movedObjects;
   uint32_t stepCount = 0;
   uint32_t syncCount = 0;
-  int parkedSinceRebuild = 0;
+
   std::unordered_map<const Rigidbody*, Body*> bodyOf;
   std::vector<Ref<Collider>> pendingColliders;
   std::vector<Ref<Rigidbody>> pendingBodies;
@@ -455,6 +454,7 @@ struct PhysicsWorld::Impl {
     describe(c, e.kind, pose, e.key, frame);
     record(e.chain, c.transform());
     e.raw = rawShape(c, e.kind);
+    e.checkedSync = syncCount;  // just read whole: moves listed before now are in
     e.shape = makeShape(e.key);
     e.body = body;
     e.attached = true;
@@ -486,7 +486,6 @@ struct PhysicsWorld::Impl {
       o.setActivationState(ISLAND_SLEEPING);
       parked.addCollisionObject(&o, kFixedGroup, kMovingGroup);
       e.live = false;
-      ++parkedSinceRebuild;
     }
   }
 
@@ -610,10 +609,6 @@ struct PhysicsWorld::Impl {
     pendingColliders.clear();
     for (auto& b : bodies)
       if (b->rebuild) rebuildBody(*b);
-    // A scene load parks its colliders one by one; one rebuild then balances the tree
-    // that rays and the reach queries descend.
-    if (parkedSinceRebuild >= kBulkRebuild) parkedBroadphase.m_sets[0].optimizeTopDown();
-    parkedSinceRebuild = 0;
   }
 
   // (Re)makes a body's Bullet object from its children, keeping its motion.
@@ -711,6 +706,7 @@ struct PhysicsWorld::Impl {
   // Pushes moved transforms, changed settings and game-set velocities into Bullet.
   void sync(float dt) {
     stepDt = dt;
+    ++syncCount;
     flush();
     stale.clear();
     for (auto& bp : bodies) {
@@ -781,7 +777,6 @@ struct PhysicsWorld::Impl {
     }
     // Triggers riding on bodies move with them; static colliders only when their
     // object or one above it was moved.
-    ++syncCount;
     for (Entry* e : riders) resync(*e);
     rt.takeMovedObjects(movedObjects);
     for (const Ref<GameObject>& r : movedObjects)
