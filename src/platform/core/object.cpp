@@ -148,8 +148,10 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
 }
 
 void Transform::listMoved() {
+  Runtime& rt = owner_.runtime_;
+  if (!rt.tracksMoves_) return;
   moved_ = true;
-  owner_.runtime_.moved_.push_back(Ref<GameObject>(&owner_));
+  rt.moved_.push_back(Ref<GameObject>(&owner_));
 }
 
 // ---- GameObject

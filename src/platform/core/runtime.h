@@ -143,7 +143,9 @@ class Runtime {
   // Hands over (into `out`, replacing its contents) every object whose transform was
   // written or re-parented since the last call, each once; their children moved with
   // them but are not listed. Objects destroyed since read as empty. One consumer only:
-  // the physics world, which re-reads just these instead of every collider.
+  // the physics world, which re-reads just these instead of every collider. Nothing is
+  // listed before trackMovedObjects(), so a runtime without one keeps no list.
+  void trackMovedObjects() { tracksMoves_ = true; }
   void takeMovedObjects(std::vector<Ref<GameObject>>& out);
 
   void beginBatch();
@@ -304,6 +306,7 @@ class Runtime {
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingDestroyObjects_;
   std::vector<Ref<GameObject>> moved_;  // each object at most once; see takeMovedObjects
+  bool tracksMoves_ = false;
   std::vector<Ref<Component>> pendingDestroyComponents_;
   int batchDepth_ = 0;
   std::vector<Ref<GameObject>> batchObjects_;

@@ -1165,7 +1165,7 @@ struct PhysicsWorld::Impl {
 
 // ---- the system
 
-PhysicsWorld::PhysicsWorld(Runtime& rt) : impl_(std::make_unique<Impl>(rt)) {}
+PhysicsWorld::PhysicsWorld(Runtime& rt) : impl_(std::make_unique<Impl>(rt)) { rt.trackMovedObjects(); }
 
 PhysicsWorld::~PhysicsWorld() = default;
 
