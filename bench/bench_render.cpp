@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,20 +23,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path gameBinary() { return fs::read_symlink("/proc/self/exe").parent_path() / "lifespan"; }
+fs::path besideMe(const char* name) { return fs::read_symlink("/proc/self/exe").parent_path() / name; }
+fs::path gameBinary() { return besideMe("lifespan"); }
 
 struct Run {
   int status = -1;
   std::string out;
   double cpuSeconds = 0;  // user + system time of the child, every thread
   double wallSeconds = 0;
+  long long startNs = 0;  // steady clock just before the fork
 };
 
-Run run(const std::vector<std::string>& args, const std::string& input) {
+// Runs the game with `args`; with `program`, that program with `args` alone.
+Run run(const std::vector<std::string>& args, const std::string& input, const fs::path& program = {}) {
   fs::path dir = fs::temp_directory_path() / ("lifespan-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "in") << input;
   std::vector<std::string> all = {gameBinary().string(), "--data-dir", (dir / "data").string()};
+  if (!program.empty()) all = {program.string()};
   all.insert(all.end(), args.begin(), args.end());
   auto t0 = std::chrono::steady_clock::now();
   pid_t pid = fork();
@@ -54,6 +60,7 @@ Run run(const std::vector<std::string>& args, const std::string& input) {
   rusage ru{};
   wait4(pid, &status, 0, &ru);
   Run r;
+  r.startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(t0.time_since_epoch()).count();
   r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.cpuSeconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
@@ -134,6 +141,48 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
   state.counters["first_frame_ms"] = v[5];
 }
 BENCHMARK(BM_StartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Milliseconds from the fork to the first frame on screen, as the child's "presented at"
+// line tells; negative when it printed none.
+double launchToPresented(const Run& r) {
+  static const std::regex re(R"(presented at (\d+))");
+  std::smatch m;
+  if (r.status != 0 || !std::regex_search(r.out, m, re)) return -1;
+  return double(std::stoll(m[1]) - r.startNs) / 1e6;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Exec to first presented frame, the game (its --screenshot path, which saves after the
+// swap) against the bare SDL2 + GL program built beside it, launched in turns.
+void BM_StartupAgainstBareWindow(benchmark::State& state) {
+  if (!haveDisplay(state)) return;
+  constexpr int kLaunches = 9;
+  fs::path shot = fs::temp_directory_path() / ("lifespan-bench-shot-" + std::to_string(getpid()) + ".png");
+  std::vector<double> game, bare;
+  for (auto _ : state) {
+    for (int i = 0; i < kLaunches; ++i) {
+      double g = launchToPresented(run({"--screenshot", shot.string(), "--frames", "1", "--frame-stats"}, ""));
+      double b = launchToPresented(run({}, "", besideMe("bare_window")));
+      if (g < 0 || b < 0) {
+        state.SkipWithError("a program did not report its first frame");
+        return;
+      }
+      game.push_back(g);
+      bare.push_back(b);
+    }
+    state.SetIterationTime(median(game) / 1000);
+  }
+  std::error_code ec;
+  fs::remove(shot, ec);
+  state.counters["game_ms"] = median(game);
+  state.counters["bare_ms"] = median(bare);
+  state.counters["ratio"] = median(game) / median(bare);
+}
+BENCHMARK(BM_StartupAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -85,6 +85,7 @@ struct FrameTotals {
   int64_t frames = 0;
   double step = 0, collect = 0, submit = 0, present = 0;
   double firstFrame = -1;
+  Clock::time_point firstPresented;  // for launchers that time from their own exec
   // Heap allocations of the game's step and the rendering once the first frames
   // (loading, caches, buffers growing) are behind: a frame in which nothing happens
   // allocates nothing, so only frames with events (a contact, a run ending) count.
@@ -592,7 +593,10 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
       pending.reset();
     }
     const bool lastFrame = o.frames >= 0 && totals.frames >= o.frames;
-    if (lastFrame && !o.screenshot.empty() && !renderer->saveScreenshot(o.screenshot, fe.width(), fe.height(), err)) {
+    // Read before the swap (the back buffer is undefined after it), written after, so
+    // encoding the picture does not hold back the frame it shows.
+    std::vector<uint8_t> shotPixels;
+    if (lastFrame && !o.screenshot.empty() && !renderer->readPixels(fe.width(), fe.height(), shotPixels, err)) {
       message = "--screenshot: " + err;
       return DesktopEnd::Failed;
     }
@@ -600,7 +604,14 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     SDL_GL_SwapWindow(w.window);
     Clock::time_point presented = Clock::now();
     totals.present += millis(presented - presentStart);
-    if (totals.firstFrame < 0) totals.firstFrame = millis(presented - kLaunch);
+    if (totals.firstFrame < 0) {
+      totals.firstFrame = millis(presented - kLaunch);
+      totals.firstPresented = presented;
+    }
+    if (!shotPixels.empty() && !renderer->writePixels(o.screenshot, fe.width(), fe.height(), shotPixels, err)) {
+      message = "--screenshot: " + err;
+      return DesktopEnd::Failed;
+    }
     if (replay.ended()) break;
 
     // The limiter holds the target frame rate where vsync is missing or faster.
@@ -622,6 +633,10 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
         static_cast<long long>(totals.frames), fe.width(), fe.height(), totals.step / n, totals.collect / n,
         totals.submit / n, totals.present / n, totals.firstFrame, static_cast<long long>(FrameTotals::kWarmUpFrames),
         static_cast<long long>(totals.laterFramesAllocating), static_cast<unsigned long long>(totals.laterAllocations));
+    // Steady-clock nanoseconds, comparable with a launcher's own clock reading.
+    std::printf("presented at %lld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(totals.firstPresented.time_since_epoch()).count()));
     std::fflush(stdout);
   }
   return DesktopEnd::Closed;

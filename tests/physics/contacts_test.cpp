@@ -1,6 +1,7 @@
 // Contact and trigger notifications: who hears of what, once, and delivery that
 // survives handlers destroying objects or loading scenes.
 #include <algorithm>
+#include <functional>
 
 #include "physics/physics_test_support.h"
 
@@ -72,6 +73,58 @@ TEST_F(ContactsTest, StaticCollidersSleepWhileTheRunnerStaysAwake) {
   EXPECT_EQ(s.colliders, 301);
   EXPECT_EQ(s.bodies, 1);
   EXPECT_EQ(s.awakeObjects, 1);
+  EXPECT_EQ(s.steppedObjects, 1) << "walls out of the runner's reach are left out of the step";
+
+  runner.transform().setPosition({0, 0, 20});
+  frames(2);
+  EXPECT_GT(world().stats().steppedObjects, 1) << "the walls around it now";
+  EXPECT_EQ(world().stats().awakeObjects, 1);
+  runner.transform().setPosition({0, 0, -50});
+  frames(40);
+  EXPECT_EQ(world().stats().steppedObjects, 1) << "and out again once it has gone";
+}
+
+// A static collider left out of the step must still be met wherever it comes to be:
+// moved itself, moved with its parent, moved while disabled, or simply far ahead.
+TEST_F(ContactsTest, StaticCollidersAreMetWhereverTheyComeToBe) {
+  struct Case {
+    const char* name;
+    Vec3 start;  // of the wall's parent; the wall sits 5 m ahead of it
+    std::function<void(GameObject& holder, GameObject& wall)> change;  // after 10 frames
+  };
+  const Case cases[] = {
+      {"moved", {100, 0, 0}, [](GameObject&, GameObject& w) { w.transform().setPosition({0, 0, 5}); }},
+      {"parent moved", {100, 0, 0}, [](GameObject& h, GameObject&) { h.transform().setPosition({0, 0, 0}); }},
+      {"moved while disabled", {100, 0, 0},
+       [](GameObject&, GameObject& w) {
+         w.getComponent<BoxCollider>()->setEnabled(false);
+         w.transform().setPosition({0, 0, 5});
+         w.getComponent<BoxCollider>()->setEnabled(true);
+       }},
+      {"far ahead", {0, 0, 35}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    GameObject& holder = rt.createObject("Holder");
+    holder.transform().setPosition(c.start);
+    GameObject& wall = rt.createObject("Wall", &holder.transform());
+    wall.transform().setLocalPosition({0, 0, 5});
+    wall.addComponent<BoxCollider>()->size = {4, 4, 1};
+    wall.addComponent<ContactRecorder>();
+    GameObject& runner = rt.createObject("Runner");
+    runner.addComponent<Rigidbody>()->isKinematic = true;
+    runner.addComponent<CapsuleCollider>();
+    runner.addComponent<ContactRecorder>();
+    runner.addComponent<TestMover>()->speed = {0, 0, 20};
+    frames(10);
+    EXPECT_TRUE(events.empty());
+    if (c.change) c.change(holder, wall);
+    frames(150);
+    EXPECT_EQ(sorted(eventsOf("collisionEnter")), sorted({"Runner:collisionEnter:Wall", "Wall:collisionEnter:Runner"}));
+    rt.destroyImmediate(&holder);
+    rt.destroyImmediate(&runner);
+  }
 }
 
 TEST_F(ContactsTest, TriggerReportsADynamicBodyWithoutSlowingIt) {

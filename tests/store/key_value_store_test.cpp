@@ -138,7 +138,8 @@ TEST_F(SqliteStoreTest, WalGrowsUntilCheckpointThenIsTruncated) {
   // SQLite's default would fold the WAL back at 1000 pages on some unlucky frame.
   for (int i = 0; i < 1500; ++i) store->setInt("score", i);
   ASSERT_TRUE(fs::exists(wal));
-  EXPECT_GT(fs::file_size(wal), 1200u * 4096u);
+  // More than 1,200 frames of a new store's 1 KiB pages.
+  EXPECT_GT(fs::file_size(wal), 1200u * 1024u);
 
   store->checkpoint();
   EXPECT_EQ(fs::file_size(wal), 0u);

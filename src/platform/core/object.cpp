@@ -66,6 +66,7 @@ Vec3 Transform::position() const {
 void Transform::setPosition(const Vec3& world) {
   const Transform* p = parent();
   localPosition_ = p ? p->inverseTransformPoint(world) : world;
+  touch();
 }
 
 Quat Transform::rotation() const {
@@ -76,6 +77,7 @@ Quat Transform::rotation() const {
 void Transform::setRotation(const Quat& q) {
   const Transform* p = parent();
   localRotation_ = p ? glm::normalize(glm::inverse(p->rotation()) * q) : glm::normalize(q);
+  touch();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -141,7 +143,15 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     auto safeDiv = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
     localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
   }
+  touch();
   if (!rt.inBatch()) rt.propagateActive(owner_);
+}
+
+void Transform::listMoved() {
+  Runtime& rt = owner_.runtime_;
+  if (!rt.tracksMoves_) return;
+  moved_ = true;
+  rt.moved_.push_back(Ref<GameObject>(&owner_));
 }
 
 // ---- GameObject

@@ -58,13 +58,25 @@ class Transform {
   void setSiblingIndex(int index);
 
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    touch();
+  }
   Quat localRotation() const { return localRotation_; }
-  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  void setLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    touch();
+  }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
-  void setLocalEulerAngles(const Vec3& e) { localRotation_ = quatFromEuler(e); }
+  void setLocalEulerAngles(const Vec3& e) {
+    localRotation_ = quatFromEuler(e);
+    touch();
+  }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    touch();
+  }
 
   Vec3 position() const;
   void setPosition(const Vec3& p);
@@ -84,13 +96,29 @@ class Transform {
   Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
   Vec3 inverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
   void translate(const Vec3& delta) { setPosition(position() + delta); }
-  void rotate(const Vec3& eulerDegrees) { localRotation_ = glm::normalize(localRotation_ * quatFromEuler(eulerDegrees)); }
+  void rotate(const Vec3& eulerDegrees) {
+    localRotation_ = glm::normalize(localRotation_ * quatFromEuler(eulerDegrees));
+    touch();
+  }
   void lookAt(const Vec3& worldPoint, const Vec3& up = Vec3(0, 1, 0));
 
   glm::mat4 localToWorld() const;
 
+  // True from a change of this transform's own placement or parent until the runtime's
+  // list of moved objects is next taken (Runtime::takeMovedObjects).
+  bool movedSinceTaken() const { return moved_; }
+
  private:
+  friend class Runtime;
+  // Every write of the placement comes through here: an object enters the moved list
+  // once, so whatever only cares about what moved need not walk still objects.
+  void touch() {
+    if (!moved_) listMoved();
+  }
+  void listMoved();
+
   GameObject& owner_;
+  bool moved_ = false;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};

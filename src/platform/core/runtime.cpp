@@ -142,6 +142,13 @@ void Runtime::registerComponent(Component& c) {
   ++componentCountLive_;
 }
 
+void Runtime::takeMovedObjects(std::vector<Ref<GameObject>>& out) {
+  out.clear();
+  out.swap(moved_);
+  for (const Ref<GameObject>& r : out)
+    if (GameObject* o = r.get()) o->transform_.moved_ = false;
+}
+
 void Runtime::beginBatch() { ++batchDepth_; }
 
 void Runtime::endBatch() {

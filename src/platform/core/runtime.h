@@ -140,6 +140,14 @@ class Runtime {
   // Builds objects without running their hooks until the outermost batch ends; then
   // awake and onEnable run for the new objects, in order. Scene files and templates
   // load inside a batch so every reference is wired before any awake.
+  // Hands over (into `out`, replacing its contents) every object whose transform was
+  // written or re-parented since the last call, each once; their children moved with
+  // them but are not listed. Objects destroyed since read as empty. One consumer only:
+  // the physics world, which re-reads just these instead of every collider. Nothing is
+  // listed before trackMovedObjects(), so a runtime without one keeps no list.
+  void trackMovedObjects() { tracksMoves_ = true; }
+  void takeMovedObjects(std::vector<Ref<GameObject>>& out);
+
   void beginBatch();
   void endBatch();
 
@@ -297,6 +305,8 @@ class Runtime {
   uint64_t nextOrder_ = 1;
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<GameObject>> pendingDestroyObjects_;
+  std::vector<Ref<GameObject>> moved_;  // each object at most once; see takeMovedObjects
+  bool tracksMoves_ = false;
   std::vector<Ref<Component>> pendingDestroyComponents_;
   int batchDepth_ = 0;
   std::vector<Ref<GameObject>> batchObjects_;

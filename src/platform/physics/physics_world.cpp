@@ -26,6 +26,12 @@ constexpr float kMinExtent = 1e-4f;
 constexpr float kMaxExtent = 1e5f;
 constexpr float kMaxQueryLength = 1e6f;
 constexpr float kFriction = 0.6f;
+// A parked static collider is taken into the simulated world once a moving object's
+// bounds, grown by this much and by its travel over two steps, reach it; it goes back
+// after this many steps out of reach. Contacts begin within centimetres, so nothing
+// that could touch is ever parked.
+constexpr float kWakeMargin = 1.0f;
+constexpr uint32_t kLingerSteps = 30;
 
 enum class ShapeKind : uint8_t { Box, Sphere, Capsule };
 
@@ -244,6 +250,14 @@ struct PhysicsWorld::Impl {
     Chain chain;
     RawShape raw;
     bool badPoseLogged = false;
+    // Static colliders wait in the parked world, which is never stepped, until
+    // something moving comes near; `live` is set while the object is in the simulated
+    // world (always, for one riding on a body).
+    bool live = false;
+    uint32_t nearStep = 0;     // last step a moving object was within reach
+    uint32_t checkedSync = 0;  // last sync that re-read it
+    size_t awakeAt = 0;        // index in `awake` while live and static
+    uint32_t objectSlot = 0;   // of its object, for collidersOn
   };
 
   // One per enabled rigid body.
@@ -298,6 +312,9 @@ struct PhysicsWorld::Impl {
   };
 
   explicit Impl(Runtime& r) : rt(r) {
+    // The parked world is only ever queried: a scene load's colliders go into its tree
+    // without a search for pairs each, and never migrate between Bullet's two trees.
+    parkedBroadphase.m_deferedcollide = true;
     world.setGravity(bt(gravity));
     // Sleeping static objects keep their bounds; Bullet would otherwise recompute
     // every object's bounds each step.
@@ -309,7 +326,7 @@ struct PhysicsWorld::Impl {
   ~Impl() {
     world.getPairCache()->setOverlapFilterCallback(nullptr);
     for (auto& e : entries)
-      if (e->object) world.removeCollisionObject(e->object.get());
+      if (e->object) home(*e).removeCollisionObject(e->object.get());
     for (auto& b : bodies)
       if (b->body) world.removeRigidBody(b->body.get());
   }
@@ -320,6 +337,10 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  // Static colliders out of reach of anything moving: Bullet's step, island and
+  // broadphase passes walk only what is in `world`, so these cost nothing per step.
+  btDbvtBroadphase parkedBroadphase;
+  btCollisionWorld parked{&dispatcher, &parkedBroadphase, &config};
   PairFilter filter;
   btEmptyShape emptyShape;
   btSphereShape querySphere{1};
@@ -328,7 +349,16 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<Entry>> entries;
   std::vector<std::unique_ptr<Body>> bodies;  // by depth
-  std::unordered_map<const Collider*, Entry*> entryOf;
+  std::unordered_map<const Component*, Entry*> entryOf;
+  // Entries per object, by slot index: a moved subtree is mostly objects without any.
+  std::vector<uint32_t> collidersOn;
+  std::vector<Entry*> riders;  // triggers with their own object on a rigid body
+  std::vector<Entry*> awake;   // static colliders taken into the simulated world
+  std::vector<Entry*> near;    // found by the last reach query
+  std::vector<Ref<GameObject>> movedObjects;
+  uint32_t stepCount = 0;
+  uint32_t syncCount = 0;
+
   std::unordered_map<const Rigidbody*, Body*> bodyOf;
   std::vector<Ref<Collider>> pendingColliders;
   std::vector<Ref<Rigidbody>> pendingBodies;
@@ -371,8 +401,12 @@ struct PhysicsWorld::Impl {
     // Its colliders wait for the next flush to find their new owner (or none).
     for (auto& e : entries)
       if (e->body == b) {
-        if (e->object) world.removeCollisionObject(e->object.get());
+        if (e->object) {
+          world.removeCollisionObject(e->object.get());
+          std::erase(riders, e.get());
+        }
         e->object.reset();
+        e->live = false;
         e->body = nullptr;
         e->attached = false;
       }
@@ -392,6 +426,9 @@ struct PhysicsWorld::Impl {
     auto e = std::make_unique<Entry>();
     e->collider = &c;
     e->kind = *kind;
+    e->objectSlot = c.gameObject().slotId().index;
+    if (e->objectSlot >= collidersOn.size()) collidersOn.resize(e->objectSlot + 1);
+    ++collidersOn[e->objectSlot];
     Entry* raw = e.get();
     entries.push_back(std::move(e));
     entryOf[&c] = raw;
@@ -403,6 +440,7 @@ struct PhysicsWorld::Impl {
     if (it == entryOf.end()) return;
     Entry* e = it->second;
     entryOf.erase(it);
+    --collidersOn[e->objectSlot];
     detach(*e);
     auto pos = std::find_if(entries.begin(), entries.end(), [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
     std::swap(*pos, entries.back());
@@ -416,6 +454,7 @@ struct PhysicsWorld::Impl {
     describe(c, e.kind, pose, e.key, frame);
     record(e.chain, c.transform());
     e.raw = rawShape(c, e.kind);
+    e.checkedSync = syncCount;  // just read whole: moves listed before now are in
     e.shape = makeShape(e.key);
     e.body = body;
     e.attached = true;
@@ -439,18 +478,107 @@ struct PhysicsWorld::Impl {
       o.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | response);
       o.setActivationState(DISABLE_DEACTIVATION);
       world.addCollisionObject(&o, kMovingGroup, kMovingGroup | kFixedGroup);
+      e.live = true;
+      riders.push_back(&e);
     } else {
       o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | response);
-      world.addCollisionObject(&o, kFixedGroup, kMovingGroup);
+      // Asleep wherever it is: Bullet then neither moves it nor recomputes its bounds.
       o.setActivationState(ISLAND_SLEEPING);
+      parked.addCollisionObject(&o, kFixedGroup, kMovingGroup);
+      e.live = false;
     }
+  }
+
+  btCollisionWorld& home(const Entry& e) { return e.live ? static_cast<btCollisionWorld&>(world) : parked; }
+
+  void wake(Entry& e) {
+    btCollisionObject& o = *e.object;
+    parked.removeCollisionObject(&o);
+    world.addCollisionObject(&o, kFixedGroup, kMovingGroup);
+    e.live = true;
+    e.awakeAt = awake.size();
+    awake.push_back(&e);
+  }
+
+  void unlistAwake(Entry& e) {
+    Entry* last = awake.back();
+    awake[e.awakeAt] = last;
+    last->awakeAt = e.awakeAt;
+    awake.pop_back();
+  }
+
+  void park(Entry& e) {
+    unlistAwake(e);
+    btCollisionObject& o = *e.object;
+    world.removeCollisionObject(&o);
+    parked.addCollisionObject(&o, kFixedGroup, kMovingGroup);
+    e.live = false;
+  }
+
+  // Bounds of a moving Bullet object, grown by what it can travel before the next check.
+  void reachOf(const btCollisionObject& o, const Vec3& velocity, const Vec3& spin, float dt, btVector3& lo,
+               btVector3& hi) const {
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    float radius = (hi - lo).length() * 0.5f;
+    float travel = (glm::length(velocity) + glm::length(spin) * radius) * dt * 2;
+    float grow = kWakeMargin + (std::isfinite(travel) ? std::min(travel, kMaxExtent) : kMaxExtent);
+    lo -= btVector3(grow, grow, grow);
+    hi += btVector3(grow, grow, grow);
+  }
+
+  // Takes parked colliders near anything moving into the simulated world, and parks
+  // those that nothing has come near for a while.
+  void wakeNearby(float dt) {
+    ++stepCount;
+    struct Finder : btBroadphaseAabbCallback {
+      std::vector<Entry*>& out;
+      explicit Finder(std::vector<Entry*>& o) : out(o) {}
+      bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (auto* e = static_cast<Entry*>(o->getUserPointer())) out.push_back(e);
+        return true;
+      }
+    };
+    near.clear();
+    Finder finder(near);
+    btVector3 lo, hi;
+    for (auto& bp : bodies) {
+      Body& b = *bp;
+      // A body without solid colliders meets nothing itself; its triggers follow.
+      if (b.children.empty()) continue;
+      Vec3 v = b.kinematic ? b.stepVelocity : vec(b.body->getLinearVelocity());
+      reachOf(*b.body, v, vec(b.body->getAngularVelocity()), dt, lo, hi);
+      parkedBroadphase.aabbTest(lo, hi, finder);
+      for (Entry* e : awake) touchIfNear(*e, lo, hi);
+    }
+    for (Entry* r : riders) {
+      Body& b = *r->body;
+      Vec3 v = b.kinematic ? b.stepVelocity : vec(b.body->getLinearVelocity());
+      reachOf(*r->object, v, vec(b.body->getAngularVelocity()), dt, lo, hi);
+      parkedBroadphase.aabbTest(lo, hi, finder);
+      for (Entry* e : awake) touchIfNear(*e, lo, hi);
+    }
+    for (Entry* e : near) {
+      e->nearStep = stepCount;
+      if (!e->live) wake(*e);
+    }
+    for (size_t i = awake.size(); i-- > 0;)
+      if (stepCount - awake[i]->nearStep > kLingerSteps) park(*awake[i]);
+  }
+
+  void touchIfNear(Entry& e, const btVector3& lo, const btVector3& hi) const {
+    const btBroadphaseProxy* p = e.object->getBroadphaseHandle();
+    if (p && TestAabbAgainstAabb2(lo, hi, p->m_aabbMin, p->m_aabbMax)) e.nearStep = stepCount;
   }
 
   void detach(Entry& e) {
     if (!e.attached) return;
     if (e.object) {
-      world.removeCollisionObject(e.object.get());
+      if (e.body) std::erase(riders, &e);
+      else if (e.live) unlistAwake(e);
+      home(e).removeCollisionObject(e.object.get());
       e.object.reset();
+      e.live = false;
     } else if (Body* b = e.body) {
       std::erase(b->children, &e);
       // The compound still points at this shape; it must not outlive it.
@@ -578,6 +706,7 @@ struct PhysicsWorld::Impl {
   // Pushes moved transforms, changed settings and game-set velocities into Bullet.
   void sync(float dt) {
     stepDt = dt;
+    ++syncCount;
     flush();
     stale.clear();
     for (auto& bp : bodies) {
@@ -646,40 +775,62 @@ struct PhysicsWorld::Impl {
         world.updateSingleAabb(&body);
       }
     }
-    for (auto& ep : entries) {
-      Entry& e = *ep;
-      if (!e.object) continue;
-      const Transform& t = e.collider->transform();
-      ChainChange change = compare(e.chain, t);
-      RawShape raw = rawShape(*e.collider, e.kind);
-      if (change == ChainChange::None && raw == e.raw) continue;
-      // Moved under another parent: it may now belong to a rigid body, or leave one.
-      if (change == ChainChange::Reparented) dirty = reclassify = true;
-      record(e.chain, t);
-      e.raw = raw;
-      ShapeKey key;
-      Frame frame;
-      describe(*e.collider, e.kind, worldPose(t), key, frame);
-      if (!(key == e.key)) {
-        stale.push_back(&e);
-      } else if (!(frame == e.frame)) {
-        if (!finite(frame)) {
-          if (!e.badPoseLogged)
-            Log::error("Physics: '" + e.collider->gameObject().path() + "' has a non-finite pose; its collider stays put");
-          e.badPoseLogged = true;
-          continue;
-        }
-        e.frame = frame;
-        e.object->setWorldTransform(bt(frame));
-        world.updateSingleAabb(e.object.get());
-      }
-    }
+    // Triggers riding on bodies move with them; static colliders only when their
+    // object or one above it was moved.
+    for (Entry* e : riders) resync(*e);
+    rt.takeMovedObjects(movedObjects);
+    for (const Ref<GameObject>& r : movedObjects)
+      if (GameObject* g = r.get()) resyncBelow(*g);
     for (Entry* e : stale) {
       Body* owner = e->body;
       detach(*e);
       attach(*e, owner);
     }
     flush();
+  }
+
+  // Re-reads one collider with its own Bullet object: pose and shape.
+  void resync(Entry& e) {
+    const Transform& t = e.collider->transform();
+    ChainChange change = compare(e.chain, t);
+    RawShape raw = rawShape(*e.collider, e.kind);
+    if (change == ChainChange::None && raw == e.raw) return;
+    // Moved under another parent: it may now belong to a rigid body, or leave one.
+    if (change == ChainChange::Reparented) dirty = reclassify = true;
+    record(e.chain, t);
+    e.raw = raw;
+    ShapeKey key;
+    Frame frame;
+    describe(*e.collider, e.kind, worldPose(t), key, frame);
+    if (!(key == e.key)) {
+      stale.push_back(&e);
+    } else if (!(frame == e.frame)) {
+      if (!finite(frame)) {
+        if (!e.badPoseLogged)
+          Log::error("Physics: '" + e.collider->gameObject().path() + "' has a non-finite pose; its collider stays put");
+        e.badPoseLogged = true;
+        return;
+      }
+      e.frame = frame;
+      e.object->setWorldTransform(bt(frame));
+      home(e).updateSingleAabb(e.object.get());
+    }
+  }
+
+  // Every static collider on g or below it, each once per sync.
+  void resyncBelow(GameObject& g) {
+    uint32_t slot = g.slotId().index;
+    if (slot < collidersOn.size() && collidersOn[slot] > 0)
+      for (auto& c : g.components()) {
+        auto it = entryOf.find(c.get());
+        if (it == entryOf.end()) continue;
+        Entry& e = *it->second;
+        if (!e.object || e.body || e.checkedSync == syncCount) continue;
+        e.checkedSync = syncCount;
+        resync(e);
+      }
+    Transform& t = g.transform();
+    for (int i = 0, n = t.childCount(); i < n; ++i) resyncBelow(t.child(i)->gameObject());
   }
 
   // Dynamic bodies that moved hand their pose back to their objects.
@@ -849,8 +1000,11 @@ struct PhysicsWorld::Impl {
 
   // How far a query from `origin` can usefully go: nothing lies beyond the world's bounds.
   float reach(const Vec3& origin, float maxDistance) {
-    btVector3 lo, hi;
+    btVector3 lo, hi, parkedLo, parkedHi;
     broadphase.getBroadphaseAabb(lo, hi);
+    parkedBroadphase.getBroadphaseAabb(parkedLo, parkedHi);
+    lo.setMin(parkedLo);
+    hi.setMax(parkedHi);
     Vec3 c = (vec(lo) + vec(hi)) * 0.5f;
     float r = glm::length(vec(hi) - vec(lo)) * 0.5f;
     float bound = glm::length(origin - c) + r + 1.0f;
@@ -947,6 +1101,8 @@ struct PhysicsWorld::Impl {
     Collector col{*this, mask, triggers, out, origin, dir, maxDistance};
     RayCallback cb(col);
     world.rayTest(bt(origin), bt(origin + dir * maxDistance), cb);
+    RayCallback parkedCb(col);
+    parked.rayTest(bt(origin), bt(origin + dir * maxDistance), parkedCb);
     return col.count;
   }
 
@@ -958,6 +1114,8 @@ struct PhysicsWorld::Impl {
     SweepCallback cb(col);
     Quat q = glm::length(rotation) > 0 ? glm::normalize(rotation) : Quat(1, 0, 0, 0);
     world.convexSweepTest(&shape, bt(Frame{origin, q}), bt(Frame{origin + dir * maxDistance, q}), cb);
+    SweepCallback parkedCb(col);
+    parked.convexSweepTest(&shape, bt(Frame{origin, q}), bt(Frame{origin + dir * maxDistance, q}), parkedCb);
     return col.count;
   }
 
@@ -1001,12 +1159,13 @@ struct PhysicsWorld::Impl {
     querySphere.setUnscaledRadius(std::max(radius, kMinExtent));
     queryObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), bt(center)));
     world.contactTest(&queryObject, cb);
+    parked.contactTest(&queryObject, cb);
   }
 };
 
 // ---- the system
 
-PhysicsWorld::PhysicsWorld(Runtime& rt) : impl_(std::make_unique<Impl>(rt)) {}
+PhysicsWorld::PhysicsWorld(Runtime& rt) : impl_(std::make_unique<Impl>(rt)) { rt.trackMovedObjects(); }
 
 PhysicsWorld::~PhysicsWorld() = default;
 
@@ -1014,6 +1173,7 @@ void PhysicsWorld::fixedStep(float dt) {
   if (!(dt > 0)) return;
   Impl& w = *impl_;
   w.sync(dt);
+  w.wakeNearby(dt);
   w.world.stepSimulation(dt, 0, dt);
   w.writeBack();
   w.report();
@@ -1130,6 +1290,7 @@ PhysicsStats PhysicsWorld::stats() const {
   for (int i = 0; i < objects.size(); ++i)
     if (objects[i]->isActive()) ++s.awakeObjects;
   s.contactPairs = int(w.previous.size());
+  s.steppedObjects = objects.size();
   return s;
 }
 

@@ -6,7 +6,10 @@
 // on both objects of contacts and trigger overlaps that began or ended.
 //
 // Pairs considered: at least one side has a rigid body (dynamic or kinematic); static
-// against static is never checked. Triggers report overlaps and push nothing.
+// against static is never checked. Triggers report overlaps and push nothing. Static
+// colliders are re-read only when their object (or one above it) moved, and are left
+// out of the step until something moving comes within reach, so still scenery costs
+// nothing per step; queries see them all.
 //
 // Sections: stepping | settings | queries | bookkeeping
 #include <limits>
@@ -27,6 +30,9 @@ struct PhysicsStats {
   int colliders = 0;       // enabled colliders mirrored in the world
   int bodies = 0;          // enabled rigid bodies
   int awakeObjects = 0;    // simulation objects Bullet still updates each step
+  // Objects Bullet's step walks at all; static colliders out of reach of anything
+  // moving are not among them.
+  int steppedObjects = 0;
   int contactPairs = 0;    // collider pairs touching or overlapping after the last step
 };
 

@@ -70,6 +70,13 @@ class GlRenderer final : public GameRenderer {
   bool saveScreenshot(const std::filesystem::path& file, int width, int height, std::string& error) override {
     return saveFramebufferPng(file, width, height, error);
   }
+  bool readPixels(int width, int height, std::vector<uint8_t>& rgb, std::string& error) override {
+    return readFramebufferRgb(width, height, rgb, error);
+  }
+  bool writePixels(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgb,
+                   std::string& error) override {
+    return writePng(file, width, height, rgb, error);
+  }
 
   const RenderTimings& timings() const override { return timings_; }
 

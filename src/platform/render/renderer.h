@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace lifespan {
 
@@ -25,6 +26,11 @@ class GameRenderer {
   virtual void render(Runtime& rt, int width, int height) = 0;
   // Saves the current framebuffer as a PNG. False, with the reason, on failure.
   virtual bool saveScreenshot(const std::filesystem::path& file, int width, int height, std::string& error) = 0;
+  // Reads the current framebuffer as RGB rows, top row first, to be written later.
+  virtual bool readPixels(int width, int height, std::vector<uint8_t>& rgb, std::string& error) = 0;
+  // Writes what readPixels read as a PNG.
+  virtual bool writePixels(const std::filesystem::path& file, int width, int height, const std::vector<uint8_t>& rgb,
+                           std::string& error) = 0;
   virtual const RenderTimings& timings() const = 0;
 };
 

@@ -34,7 +34,7 @@ bool writePng(const std::filesystem::path& file, int width, int height, const st
   return true;
 }
 
-bool saveFramebufferPng(const std::filesystem::path& file, int width, int height, std::string& error) {
+bool readFramebufferRgb(int width, int height, std::vector<uint8_t>& pixels, std::string& error) {
   if (width <= 0 || height <= 0) {
     error = "the window has no pixels";
     return false;
@@ -51,13 +51,18 @@ bool saveFramebufferPng(const std::filesystem::path& file, int width, int height
     return false;
   }
   // GL rows run bottom-up; PNG rows top-down.
-  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 3);
+  pixels.resize(size_t(width) * size_t(height) * 3);
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = rgba.data() + size_t(height - 1 - y) * size_t(width) * 4;
     uint8_t* dst = pixels.data() + size_t(y) * size_t(width) * 3;
     for (int x = 0; x < width; ++x) std::memcpy(dst + x * 3, src + x * 4, 3);
   }
-  return writePng(file, width, height, pixels, error);
+  return true;
+}
+
+bool saveFramebufferPng(const std::filesystem::path& file, int width, int height, std::string& error) {
+  std::vector<uint8_t> pixels;
+  return readFramebufferRgb(width, height, pixels, error) && writePng(file, width, height, pixels, error);
 }
 
 }  // namespace lifespan

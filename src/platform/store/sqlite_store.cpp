@@ -24,8 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kBusyTimeoutMs = 100;
-// Past this many WAL pages (about 8 MiB) the store's own thread folds the WAL into the
-// main file, after which the next write starts the WAL over from its beginning.
+// Past this many WAL pages (about 2 MiB at a new store's 1 KiB pages) the store's own
+// thread folds the WAL into the main file, after which the next write starts the WAL
+// over from its beginning.
 constexpr int kWalPagesBeforeCheckpoint = 2048;
 constexpr int kMaxBackups = 100000;
 
@@ -272,6 +273,12 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   std::string error;
   if (!fresh && !store->prepareAll(error)) return fail(OpenFailure::Corrupt, "not a store database: " + error);
 
+  // Rows are a short key and an int: a small page keeps each set's WAL frame small.
+  // Only a new file takes it; an existing one keeps the page size it was made with.
+  if (fresh) {
+    rc = execOne(db, "PRAGMA page_size=1024");
+    if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+  }
   std::string mode;
   rc = execOne(db, "PRAGMA journal_mode=WAL", &mode);
   if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
