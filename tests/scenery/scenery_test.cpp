@@ -54,9 +54,15 @@ class SceneryTest : public testing::GameSceneTest {
   PropBand band(const PlacedProp& p) { return scatter().currentSet()->props[size_t(p.choice)]->band; }
 };
 
-TEST_F(SceneryTest, EveryLevelsPropsStandClearOfItsRoadAndWalls) {
+// The levels in blocks, so each test stays short under the sanitizers.
+constexpr int kLevelsPerBlock = 4, kLevelBlocks = 8;
+class SceneryLevelsTest : public SceneryTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SceneryLevelsTest, EveryLevelsPropsStandClearOfItsRoadAndWalls) {
   int count = int(LevelManager::Instance()->levelHolder.size());
-  for (int level = 1; level <= count; ++level) {
+  ASSERT_LE(count, kLevelsPerBlock * kLevelBlocks) << "more levels than the blocks cover";
+  const int first = GetParam() * kLevelsPerBlock + 1;
+  for (int level = first; level < first + kLevelsPerBlock && level <= count; ++level) {
     rt.store().setInt("LM_CurrentLevel", level);
     reload();
     frames(1);
@@ -78,6 +84,8 @@ TEST_F(SceneryTest, EveryLevelsPropsStandClearOfItsRoadAndWalls) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, SceneryLevelsTest, ::testing::Range(0, kLevelBlocks));
 
 TEST_F(SceneryTest, TheSameSeedLaysOutTheSameProps) {
   frames(1);
