@@ -19,6 +19,7 @@ import scenery_content
 import shop_content
 import treasure_content
 from level_content import MAX_OFFSET, SPEED, START
+from shop_content import comp, obj
 
 ROOT = Path(__file__).resolve().parent.parent
 RUNNER_RADIUS = 0.35      # until the model shown sizes the runner's collider
@@ -34,22 +35,6 @@ THEMES = [
     ("#44505e", "#b9c8e6", "#7a8fc4"),   # winter
     ("#3d5a45", "#bfe3b4", "#6fb36a"),   # meadow
 ]
-
-
-def comp(type_, **fields):
-    c = {"type": type_}
-    c.update(fields)
-    return c
-
-
-def obj(name, components=None, children=None, **keys):
-    o = {"name": name}
-    o.update(keys)
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
 
 
 # ---- the human: one figure per family, gender and age, built from primitives
