@@ -91,24 +91,31 @@ bool haveDisplay(benchmark::State& state) {
 }
 
 // A run of level 1 at 540x960: tap, then 600 frames of steering at a fixed frame time,
-// at the stored quality level given (1 low, 2 medium, 3 high, the default).
+// at the stored quality level given (1 low, 2 medium, 3 high, the default). The
+// process CPU per frame is that of the run's frames alone: the same start, load and
+// first frames are run once more on their own and taken off, since start-up has its
+// own benchmark and would otherwise be spread over the frames.
 void BM_RenderedRunFrame(benchmark::State& state) {
   if (!haveDisplay(state)) return;
   const int frames = 600;
-  std::string script = "{\"do\":\"store_set\",\"key\":\"UserConfig_QualityLevel\",\"value\":" +
-                       std::to_string(state.range(0)) + "}\n{\"do\":\"load\",\"scene\":\"Game\"}\n" +
-                       "{\"do\":\"frames\",\"n\":10}\n{\"do\":\"frames\",\"n\":1,\"press\":true}\n";
+  std::string start = "{\"do\":\"store_set\",\"key\":\"UserConfig_QualityLevel\",\"value\":" +
+                      std::to_string(state.range(0)) + "}\n{\"do\":\"load\",\"scene\":\"Game\"}\n" +
+                      "{\"do\":\"frames\",\"n\":10}\n{\"do\":\"frames\",\"n\":1,\"press\":true}\n";
+  std::string script = start;
   for (int i = 0; i < frames / 20; ++i)
     script += std::string("{\"do\":\"frames\",\"n\":20,\"drag\":") + (i % 2 ? "0.02" : "-0.02") + "}\n";
-  double v[kStats] = {};
-  double cpu = 0;
+  const std::vector<std::string> args = {"--script", "-", "--dt", "0.0166667", "--frame-stats"};
+  double v[kStats] = {}, w[kStats] = {};
+  double cpu = 0, cpuWhole = 0;
   for (auto _ : state) {
-    Run r = run({"--script", "-", "--dt", "0.0166667", "--frame-stats"}, script);
-    if (r.status != 0 || !parseStats(r.out, v)) {
+    Run whole = run(args, script), alone = run(args, start);
+    if (whole.status != 0 || alone.status != 0 || !parseStats(whole.out, v) || !parseStats(alone.out, w) ||
+        v[0] <= w[0]) {
       state.SkipWithError("the game did not report its frames");
       return;
     }
-    cpu = r.cpuSeconds * 1000 / v[0];
+    cpu = (whole.cpuSeconds - alone.cpuSeconds) * 1000 / (v[0] - w[0]);
+    cpuWhole = whole.cpuSeconds * 1000 / v[0];
     state.SetIterationTime((v[1] + v[2] + v[3] + v[4]) / 1000);
   }
   state.counters["step_ms"] = v[1];
@@ -117,6 +124,8 @@ void BM_RenderedRunFrame(benchmark::State& state) {
   state.counters["present_ms"] = v[4];
   state.counters["walk+submit_ms"] = v[2] + v[3];
   state.counters["process_cpu_ms_per_frame"] = cpu;
+  // The same with the start-up spread over the frames, as this benchmark gave before.
+  state.counters["with_startup_cpu_ms"] = cpuWhole;
   // Frames after the warm-up that allocated at all: only those with events in them.
   state.counters["frames_allocating"] = v[6];
   state.counters["allocations"] = v[7];

@@ -83,8 +83,7 @@ FontAtlas* Font::atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<u
     a->width = a->height = side;
     a->pixels.assign(size_t(side) * size_t(side), 0);
     stbtt_pack_context pc;
-    // The last two rows stay out of the packing: they hold the white texel.
-    if (!stbtt_PackBegin(&pc, a->pixels.data(), side, side - 2, side, 1, nullptr)) return nullptr;
+    if (!stbtt_PackBegin(&pc, a->pixels.data(), side, side, side, 1, nullptr)) return nullptr;
     stbtt_PackSetOversampling(&pc, 1, 1);
     int ok = stbtt_PackFontRange(&pc, data_.data(), 0, STBTT_POINT_SIZE(float(pixelSize)), int(kFirst), int(kCount),
                                  packed.data());
@@ -96,9 +95,6 @@ FontAtlas* Font::atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<u
     const stbtt_packedchar& p = packed[i];
     a->glyphs[i] = {float(p.x0), float(p.y0), float(p.x1), float(p.y1), p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance};
   }
-  // A white texel lets plain rectangles share the atlas (and the draw call).
-  a->pixels[a->pixels.size() - 1] = 255;
-  a->pixels[a->pixels.size() - 2] = 255;
   fresh = true;
   atlases_.push_front(std::move(a));
   while (atlases_.size() > kMaxAtlases) {

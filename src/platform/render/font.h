@@ -31,8 +31,6 @@ struct FontAtlas {
   };
   std::vector<Glyph> glyphs;  // by codepoint - kFirst, then the extra ones
   uint32_t texture = 0;       // GL name, owned by the renderer
-  // Texture coordinates of a white texel, for plain rectangles.
-  Vec2 whiteUv() const { return {(float(width) - 1.0f) / float(width), (float(height) - 0.5f) / float(height)}; }
   uint64_t lastUse = 0;
 
   const Glyph* glyph(uint32_t codepoint) const;

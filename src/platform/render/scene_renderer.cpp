@@ -83,6 +83,9 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
                      ";\nconst int kRows = " + std::to_string(shaders::kSkyRows) + ";\n";
   skyProgram_ = compileProgram(target, "sky", grid + shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (!skyProgram_) return false;
+  columnProgram_ = compileProgram(target, "sky column", shaders::kSkyColumnVertex, shaders::kSkyColumnFragment, error);
+  if (!columnProgram_) return false;
+  columnTextureLoc_ = glGetUniformLocation(columnProgram_, "uColumn");
   particleProgram_ = compileProgram(target, "particle", shaders::kParticleVertex, shaders::kParticleFragment, error);
   if (!particleProgram_) return false;
   lineProgram_ = compileProgram(target, "line", shaders::kLineVertex, shaders::kLineFragment, error);
@@ -178,6 +181,8 @@ SceneRenderer::~SceneRenderer() {
   glDeleteProgram(lineProgram_);
   for (GLuint p : meshPrograms_) glDeleteProgram(p);
   glDeleteProgram(skyProgram_);
+  glDeleteProgram(columnProgram_);
+  if (columnTexture_) glDeleteTextures(1, &columnTexture_);
   glDeleteProgram(particleProgram_);
 }
 
@@ -444,6 +449,8 @@ void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
     if (!road || road->count == 0) return;
     it.model = glm::mat4(1);
     it.radius = -1;  // built in world space; never culled
+    // The road covers much of the screen: its highlight is lit per vertex.
+    if (it.shading == Shading::Shiny) it.shading = Shading::Lit;
     it.vao = road->vao;
     it.range = {0, road->count};
   } else {
@@ -628,6 +635,81 @@ void SceneRenderer::drawBatches(std::span<const Batch> batches) {
   glFrontFace(GL_CCW);
 }
 
+Vec4 SceneRenderer::groundLook() const {
+  // The ground is lit as a face looking up; none when the camera is under it.
+  float depth = haveGround_ ? cameraPos_.y - groundHeight_ : 0;
+  Vec3 lit = groundColor_ * (ambient_ + lightColor_ * std::max(-lightDir_.y, 0.0f));
+  return depth > 0 ? Vec4(lit, depth) : Vec4(0);
+}
+
+void SceneRenderer::drawSkyColumn(int height) {
+  const int rows = std::max(1, height);
+  if (!columnTexture_ || rows != columnRows_) {
+    // A texel per row of pixels, so the nearest texel is exact.
+    if (!columnTexture_) glGenTextures(1, &columnTexture_);
+    glBindTexture(GL_TEXTURE_2D, columnTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    columnRows_ = rows;
+  }
+  column_.resize(size_t(rows) * 4);
+  glm::mat4 inv = glm::inverse(viewProj_);
+  const Vec4 ground = groundLook();
+  // As the shaders' fogFactor().
+  auto fogFactor = [&](float d) {
+    float f = 1;
+    if (fog_.x > 2.5f) { float e = fog_.y * d; f = std::exp(-e * e); }
+    else if (fog_.x > 1.5f) f = std::exp(-fog_.y * d);
+    else if (fog_.x > 0.5f) f = (fog_.w - d) / std::max(fog_.w - fog_.z, 0.0001f);
+    return std::clamp(f, 0.0f, 1.0f);
+  };
+  // The colours are the grid's, worked out along the screen's middle column.
+  for (int r = 0; r < rows; ++r) {
+    float py = (float(r) + 0.5f) / float(rows) * 2 - 1;
+    Vec4 far = inv * Vec4(0, py, 1, 1), near = inv * Vec4(0, py, -1, 1);
+    float y = glm::normalize(Vec3(far) / far.w - Vec3(near) / near.w).y;
+    float t = std::clamp((y + 0.03f) / 0.25f, 0.0f, 1.0f);
+    Vec3 c = glm::mix(skyHorizon_, skyTop_, t * t * (3 - 2 * t));
+    if (ground.w > 0 && y < 0) c = glm::mix(fogColor_, Vec3(ground), fogFactor(ground.w / std::max(-y, 0.0001f)));
+    uint8_t* texel = &column_[size_t(r) * 4];
+    for (int k = 0; k < 3; ++k) texel[k] = uint8_t(std::clamp(c[k], 0.0f, 1.0f) * 255 + 0.5f);
+    texel[3] = 255;
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, columnTexture_);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, rows, GL_RGBA, GL_UNSIGNED_BYTE, column_.data());
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(columnProgram_);
+  glUniform1i(columnTextureLoc_, 0);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void SceneRenderer::drawSky() {
+  // After the opaque meshes, at the far plane: the road, the ground's props and the
+  // walls cover much of the frame, and the depth test spares those pixels the sky's.
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(skyProgram_);
+  glm::mat4 inv = glm::inverse(viewProj_);
+  glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+  glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
+  glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
+  const Vec4 ground = groundLook();
+  glUniform4fv(su_.ground, 1, glm::value_ptr(ground));
+  glUniform4fv(su_.fog, 1, glm::value_ptr(fog_));
+  glUniform3fv(su_.fogColor, 1, glm::value_ptr(fogColor_));
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+}
+
 void SceneRenderer::draw(int width, int height) {
   glViewport(0, 0, width, height);
   Vec3 clear = clearColor_;
@@ -639,28 +721,11 @@ void SceneRenderer::draw(int width, int height) {
   glClear(haveCamera_ && haveSky_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!haveCamera_) return;
 
-  if (haveSky_) {
-    // First, over every pixel: a copy per pixel with no depth test is cheaper than
-    // testing each pixel behind the meshes, and it spares the colour clear.
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glUseProgram(skyProgram_);
-    glm::mat4 inv = glm::inverse(viewProj_);
-    glUniformMatrix4fv(su_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(su_.top, 1, glm::value_ptr(skyTop_));
-    glUniform3fv(su_.horizon, 1, glm::value_ptr(skyHorizon_));
-    // The ground is lit as a face looking up; none when the camera is under it.
-    float depth = haveGround_ ? cameraPos_.y - groundHeight_ : 0;
-    Vec3 lit = groundColor_ * (ambient_ + lightColor_ * std::max(-lightDir_.y, 0.0f));
-    Vec4 ground = depth > 0 ? Vec4(lit, depth) : Vec4(0);
-    glUniform4fv(su_.ground, 1, glm::value_ptr(ground));
-    glUniform4fv(su_.fog, 1, glm::value_ptr(fog_));
-    glUniform3fv(su_.fogColor, 1, glm::value_ptr(fogColor_));
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
-  }
-
+  // With the camera level, the sky and the ground change from row to row only: a
+  // column of colours, stretched over the screen with no depth test, is the cheapest
+  // way to fill it. A tilted camera gets the grid, after the meshes.
+  const bool level = std::fabs(cameraRight_.y) < 0.01f;
+  if (haveSky_ && level) drawSkyColumn(height);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
@@ -687,6 +752,7 @@ void SceneRenderer::draw(int width, int height) {
   }
   glDisable(GL_BLEND);
   drawBatches(opaqueBatches_);
+  if (haveSky_ && !level) drawSky();
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -115,6 +115,13 @@ class SceneRenderer {
   // share a mesh and a shading.
   void batch(const std::vector<Item>& items, std::vector<Batch>& batches);
   void drawBatches(std::span<const Batch> batches);
+  // The sky's gradient and the flat ground, on every pixel the meshes left.
+  void drawSky();
+  // The same as a column of colours stretched over the screen, before the meshes:
+  // exact while the camera does not roll.
+  void drawSkyColumn(int height);
+  // The flat ground's lit colour and its depth under the camera; all 0 for none.
+  Vec4 groundLook() const;
   GLuint makeVao(GLuint vbo, GLuint ibo) const;
   // Drops the items wholly outside the view or too small to cover a pixel, and
   // gives the small ones the coarse meshes.
@@ -127,6 +134,10 @@ class SceneRenderer {
                  float tinyPixels = 0) const;
 
   GLuint meshPrograms_[kShadings] = {}, skyProgram_ = 0, particleProgram_ = 0;
+  GLuint columnProgram_ = 0, columnTexture_ = 0;
+  GLint columnTextureLoc_ = -1;
+  int columnRows_ = 0;
+  std::vector<uint8_t> column_;  // RGBA, a texel per row
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
   GLuint instanceVbo_ = 0;

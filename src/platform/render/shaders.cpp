@@ -145,6 +145,15 @@ void main() {
 #endif
   vColor = vec4(mix(uFogColor, c + iEmission.rgb, fog), iColor.a);
 #endif
+#if SHADING == 0
+  // Broad flat surfaces (the road) keep their highlight, worked out per vertex: it
+  // moves slowly across them, and it spares the most pixels of the frame a per-pixel one.
+  if (iEmission.a > 0.0) {
+    float s = max(dot(n, normalize(normalize(toCamera) - uLightDir)), 0.0);
+    float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
+    vColor.rgb += uLightColor * (iEmission.a * fog * s16 * s8);
+  }
+#endif
 #if SHADING == 3
   vSpecular = iEmission.a * fog;
 #endif
@@ -224,6 +233,24 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(vColor, 1.0); }
 )";
 
+// The sky and ground as a column of colours, one texel per row, over the screen.
+const char* const kSkyColumnVertex = R"(
+out vec2 vUv;
+void main() {
+  // One triangle over the whole screen.
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+  vUv = vec2(0.5, p.y * 0.5 + 0.5);
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyColumnFragment = R"(
+in vec2 vUv;
+uniform sampler2D uColumn;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(uColumn, vUv); }
+)";
+
 const char* const kParticleVertex = LIFESPAN_FOG_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aCorner;
@@ -298,6 +325,13 @@ void main() {
   vec4 t = texture(uTexture, vUv);
   fragColor = uRgba != 0 ? vColor * t : vec4(vColor.rgb, vColor.a * t.r);
 }
+)";
+
+// Plain rectangles: the vertex colour alone, which spares their pixels a texture fetch.
+const char* const kUiPlainFragment = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 #undef LIFESPAN_FOG_GLSL

@@ -25,6 +25,8 @@ extern const char* const kMeshFragment;
 inline constexpr int kSkyColumns = 4, kSkyRows = 32;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
+extern const char* const kSkyColumnVertex;
+extern const char* const kSkyColumnFragment;
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
 // Developer overlay lines: world positions with a colour each, no lighting or fog.
@@ -32,6 +34,7 @@ extern const char* const kLineVertex;
 extern const char* const kLineFragment;
 extern const char* const kUiVertex;
 extern const char* const kUiFragment;
+extern const char* const kUiPlainFragment;
 }  // namespace shaders
 
 }  // namespace lifespan

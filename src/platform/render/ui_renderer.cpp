@@ -20,6 +20,8 @@ namespace lifespan {
 
 namespace {
 Vec4 vec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+// Plain rectangles sample nothing.
+constexpr Vec2 kNoUv{0, 0};
 }  // namespace
 
 bool UiRenderer::init(GlslTarget target, std::string& error) {
@@ -28,6 +30,9 @@ bool UiRenderer::init(GlslTarget target, std::string& error) {
   screenLoc_ = glGetUniformLocation(program_, "uScreen");
   textureLoc_ = glGetUniformLocation(program_, "uTexture");
   rgbaLoc_ = glGetUniformLocation(program_, "uRgba");
+  plainProgram_ = compileProgram(target, "ui plain", shaders::kUiVertex, shaders::kUiPlainFragment, error);
+  if (!plainProgram_) return false;
+  plainScreenLoc_ = glGetUniformLocation(plainProgram_, "uScreen");
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -39,14 +44,6 @@ bool UiRenderer::init(GlslTarget target, std::string& error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
   glBindVertexArray(0);
-
-  const uint8_t white = 255;
-  glGenTextures(1, &white_);
-  glBindTexture(GL_TEXTURE_2D, white_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   std::string searched;
   std::filesystem::path file = findDefaultFont(&searched);
@@ -74,9 +71,9 @@ UiRenderer::~UiRenderer() {
   for (auto& [name, sp] : sprites_)
     if (sp.texture) glDeleteTextures(1, &sp.texture);
   glDeleteProgram(program_);
+  glDeleteProgram(plainProgram_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteBuffers(1, &vbo_);
-  glDeleteTextures(1, &white_);
 }
 
 FontAtlas* UiRenderer::atlasFor(int pixelSize) {
@@ -170,15 +167,12 @@ void UiRenderer::addImage(const Image& img, const Rect& area, const Vec4& color)
       px = {px.x + (px.width - w) / 2, px.y + (px.height - h) / 2, w, h};
     }
     useTexture(sp->texture, true);
-  } else if (runs_.empty() || runs_.back().rgba) {
-    // Plain rectangles take the white texel of whatever mask is bound, so labels and
-    // panels between them do not split the batch.
-    useTexture(white_);
-    whiteUv_ = {0.5f, 0.5f};
+  } else {
+    usePlain();
   }
   // Where a point of the rectangle samples: the sprite stretched over it, else white.
   auto uvAt = [&](Vec2 p) {
-    if (!sp) return whiteUv_;
+    if (!sp) return kNoUv;
     return Vec2{(p.x - px.x) / px.width, 1 - (p.y - px.y) / px.height};
   };
   float fill = img.type == ImageType::Filled ? std::clamp(img.fillAmount, 0.0f, 1.0f) : 1.0f;
@@ -232,7 +226,6 @@ void UiRenderer::addText(const Text& t, const Rect& px, float scale, float alpha
   if (!a) return;
   float k = scale * float(bakedSize) / float(a->pixelSize);
   useTexture(a->texture);
-  whiteUv_ = a->whiteUv();
 
   // Lines: explicit breaks, then words wrapped to the rectangle's width.
   const std::string& s = t.text;
@@ -300,10 +293,7 @@ float UiRenderer::buttonEdge(const Rect& px, const Rect& canvas) {
 
 void UiRenderer::roundedRect(const Rect& r, float radius, const Vec4& color) {
   if (r.width <= 0 || r.height <= 0 || color.w <= 0.001f) return;
-  if (runs_.empty() || runs_.back().rgba) {
-    useTexture(white_);
-    whiteUv_ = {0.5f, 0.5f};
-  }
+  usePlain();
   radius = std::min(radius, std::min(r.width, r.height) / 2);
   // A fan about the centre through each corner's quarter circle, counter-clockwise
   // from the bottom right.
@@ -312,19 +302,19 @@ void UiRenderer::roundedRect(const Rect& r, float radius, const Vec4& color) {
                            {r.x + r.width - radius, r.y + r.height - radius},
                            {r.x + radius, r.y + r.height - radius},
                            {r.x + radius, r.y + radius}};
-  const Vertex centre{r.center(), whiteUv_, color};
+  const Vertex centre{r.center(), kNoUv, color};
   Vec2 first{}, prev{};
   bool started = false;
   for (int c = 0; c < 4; ++c)
     for (int i = 0; i <= kSteps; ++i) {
       float a = -kPi / 2 + float(c) * kPi / 2 + float(i) * (kPi / 2) / float(kSteps);
       Vec2 p = corners[c] + Vec2{std::cos(a), std::sin(a)} * radius;
-      if (started) triangle(centre, {prev, whiteUv_, color}, {p, whiteUv_, color});
+      if (started) triangle(centre, {prev, kNoUv, color}, {p, kNoUv, color});
       else first = p;
       started = true;
       prev = p;
     }
-  triangle(centre, {prev, whiteUv_, color}, {first, whiteUv_, color});
+  triangle(centre, {prev, kNoUv, color}, {first, kNoUv, color});
 }
 
 void UiRenderer::addButton(const Rect& px, float edge, bool pressed, const Vec4& color) {
@@ -444,11 +434,25 @@ void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, in
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity_ * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data());
-  for (const Run& r : runs_) {
+  glUseProgram(plainProgram_);
+  glUniform2f(plainScreenLoc_, float(width), float(height));
+  bool plain = true;
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const Run& r = runs_[i];
     if (r.count == 0) continue;
-    glBindTexture(GL_TEXTURE_2D, r.texture);
-    glUniform1i(rgbaLoc_, r.rgba ? 1 : 0);
+    if ((r.texture == 0) != plain) {
+      plain = r.texture == 0;
+      glUseProgram(plain ? plainProgram_ : program_);
+    }
+    if (!plain) {
+      glBindTexture(GL_TEXTURE_2D, r.texture);
+      glUniform1i(rgbaLoc_, r.rgba ? 1 : 0);
+    }
+    // The scene's picture covers the window: nothing under it to blend with.
+    const bool opaque = scene && i == 0;
+    if (opaque) glDisable(GL_BLEND);
     glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
+    if (opaque) glEnable(GL_BLEND);
   }
   glBindVertexArray(0);
   glDisable(GL_BLEND);

@@ -40,7 +40,7 @@ class UiRenderer {
     Vec4 color;
   };
   struct Run {
-    GLuint texture;
+    GLuint texture;       // 0: plain colour, no texture
     bool rgba;            // a sprite's colours, not a coverage mask
     size_t first, count;  // vertices, in triangles
   };
@@ -66,6 +66,8 @@ class UiRenderer {
   void triangle(const Vertex& a, const Vertex& b, const Vertex& c);
   void quad(const Rect& px, const Vec2& uv0, const Vec2& uv1, const Vec4& color);
   void useTexture(GLuint texture, bool rgba = false);
+  // Plain rectangles in a run of their own, drawn without a texture.
+  void usePlain() { useTexture(0); }
   const Sprite& sprite(const std::string& name);
   Vec4 buttonTint(const Button& b) const;
   // The height of a button's darker bottom edge in pixels; 0 draws it flat.
@@ -74,8 +76,8 @@ class UiRenderer {
   void addButton(const Rect& px, float edge, bool pressed, const Vec4& color);
   FontAtlas* atlasFor(int pixelSize);
 
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
-  GLint screenLoc_ = -1, textureLoc_ = -1, rgbaLoc_ = -1;
+  GLuint program_ = 0, plainProgram_ = 0, vao_ = 0, vbo_ = 0;
+  GLint screenLoc_ = -1, textureLoc_ = -1, rgbaLoc_ = -1, plainScreenLoc_ = -1;
   std::unordered_map<std::string, Sprite> sprites_;
   size_t capacity_ = 0;  // vertices the GPU buffer holds
   Font font_;
@@ -91,7 +93,6 @@ class UiRenderer {
   std::vector<uint32_t> evicted_;
   std::vector<std::pair<size_t, size_t>> lines_;
   GLuint texture_ = 0;  // of the open run
-  Vec2 whiteUv_{0.5f, 0.5f};
   Rect canvasPixels_{};  // of the canvas being drawn
   uint64_t frame_ = 0;
 };
