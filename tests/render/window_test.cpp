@@ -866,5 +866,52 @@ TEST_F(WindowTest, APlayRecordedWithRealMouseInputReplaysTheSameHeadlessAndInThe
   EXPECT_GE(seconds, 0.9 * steps / 60.0) << "the window replay did not play at real speed";
 }
 
+// The sky and the ground behind the meshes: with the camera level they are drawn as a
+// column of colours, tilted as a grid worked out per vertex. Down the middle of the
+// picture, where a small roll moves nothing, both must give the same colours: the
+// sky's gradient at the top, the fogged ground below the horizon (an upside-down or
+// misplaced column shows here).
+TEST_F(WindowTest, TheSkyAndGroundLookTheSameLevelAndTilted) {
+  auto sceneWithRoll = [&](float roll) {
+    const fs::path file = dir_ / ("sky-" + std::to_string(int(roll * 10)) + ".json");
+    std::ofstream(file) << R"({"scene": "Sky", "objects": [
+ {"name": "Materials", "children": [{"name": "Sky", "components": [{"type": "Material", "shader": "Gradient",
+   "color": "#9fd3f5", "colors": [{"name": "_DepthColor2", "value": "#f0e0c0"}]}]}]},
+ {"name": "Environment", "components": [{"type": "RenderSettingsData", "fog": true, "fogColor": "#c0d0e0",
+   "fogMode": "ExponentialSquared", "fogDensity": 0.02, "ambientLight": "#8a8f99"},
+   {"type": "GroundPlane", "color": "#40a040", "height": 0}],
+  "children": [{"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "lightType": "Directional"}]},
+   {"name": "Background", "position": [0, 0, 400], "scale": [2000, 800, 1],
+    "components": [{"type": "MeshRenderer", "mesh": "Quad", "material": "Materials/Sky"}]}]},
+ {"name": "Camera", "position": [0, 6.5, -9], "rotation": [12, 0, )" +
+                            std::to_string(roll) + R"(], "components": [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 600}]}
+]})";
+    const fs::path shot = dir_ / ("sky-" + std::to_string(int(roll * 10)) + ".png");
+    Child game({LIFESPAN_BINARY, "--scene", file.string(), "--screenshot", shot.string(), "--frames", "3", "--data-dir",
+                (dir_ / "data").string()},
+               env(), dir_ / "stderr");
+    EXPECT_TRUE(game.started());
+    EXPECT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
+    return readPng(shot);
+  };
+  Picture level = sceneWithRoll(0), tilted = sceneWithRoll(1.5f);
+  ASSERT_EQ(level.height, 960);
+  ASSERT_EQ(tilted.height, 960);
+  const std::array<int, 3> skyTop{0x9f, 0xd3, 0xf5};
+  EXPECT_LT(distance(level.at(270, 5), skyTop), 12) << "the top of the picture is the sky's upper colour";
+  EXPECT_GT(level.at(270, 955)[1], level.at(270, 955)[0]) << "the bottom is the green ground";
+  EXPECT_GT(distance(level.at(270, 5), level.at(270, 955)), 60);
+  // The horizon is a sharp edge in the column and blended over one cell of the grid
+  // (a thirty-second of the height): that band is left out.
+  int horizon = 0, jump = 0;
+  for (int y = 1; y < level.height; ++y)
+    if (int d = distance(level.at(270, y), level.at(270, y - 1)); d > jump) jump = d, horizon = y;
+  int worst = 0;
+  for (int y = 0; y < level.height; ++y)
+    if (std::abs(y - horizon) > level.height / 32)
+      for (int x = 266; x <= 274; x += 4) worst = std::max(worst, distance(level.at(x, y), tilted.at(x, y)));
+  EXPECT_LE(worst, 10) << "the level and the tilted sky differ";
+}
+
 }  // namespace
 }  // namespace lifespan
