@@ -28,6 +28,7 @@
 #include "app/recording.h"
 #include "app/save_notice.h"
 #include "game/game_pause.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/sound_card.h"
 #include "platform/core/heap_count.h"
 #include "platform/core/log.h"
@@ -159,7 +160,11 @@ class FrontEnd {
             e.window.event == SDL_WINDOWEVENT_HIDDEN) {
           recordFocusLost(rt_);
           GamePause::ApplicationFocusLost();
+          rt_.system<Audio>().setBackground(true);
         }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+            e.window.event == SDL_WINDOWEVENT_SHOWN)
+          rt_.system<Audio>().setBackground(false);
         break;
       case SDL_MOUSEBUTTONDOWN:
         // Touches arrive as fingers below; SDL's mouse copies of them are skipped.

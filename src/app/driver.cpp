@@ -297,6 +297,7 @@ std::string doSounds(Runtime& rt, const FrameClock&, const Json&, Json& out) {
   out["started"] = std::move(started);
   out["music"] = audio.music();
   out["musicAudible"] = audio.musicAudible();
+  out["background"] = audio.inBackground();
   return {};
 }
 

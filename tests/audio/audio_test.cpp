@@ -111,6 +111,27 @@ TEST_F(AudioTest, ADeviceThatCannotStartLeavesSilenceAndOneLine) {
   EXPECT_TRUE(audio.play("ping")) << "the game goes on as if it played";
 }
 
+TEST_F(AudioTest, InTheBackgroundTheDeviceIsHeldAndNoEffectStarts) {
+  struct Held final : AudioDevice {
+    explicit Held(std::vector<bool>* log) : calls(log) {}
+    bool start(Mixer&, std::string&) override { return true; }
+    void setPaused(bool paused) override { calls->push_back(paused); }
+    std::string name() const override { return "held"; }
+    std::vector<bool>* calls;
+  };
+  std::vector<bool> first, second;
+  ASSERT_NE(audio.emplaceDevice<Held>(&first), nullptr);
+  audio.setBackground(true);
+  audio.setBackground(true);
+  EXPECT_FALSE(audio.play("ping")) << "an effect started in the background would burst out on the way back";
+  // A device that comes in meanwhile starts held too.
+  ASSERT_NE(audio.emplaceDevice<Held>(&second), nullptr);
+  audio.setBackground(false);
+  EXPECT_TRUE(audio.play("ping"));
+  EXPECT_EQ(first, (std::vector<bool>{true}));
+  EXPECT_EQ(second, (std::vector<bool>{true, false}));
+}
+
 TEST_F(AudioTest, ButtonsAndTheCoinBalanceSoundTheirMoments) {
   writeWav(folder / "button_tap.wav", 100, 10);
   writeWav(folder / "coin.wav", 100, 10);

@@ -41,6 +41,23 @@ TEST_F(SoundCardTest, TheCallbackTakesTheFrameLoopsCommandsOnItsOwnThread) {
   EXPECT_EQ(audio.mixer().pendingCommands(), 0u);
 }
 
+TEST_F(SoundCardTest, InTheBackgroundTheCallbackIsHeldAndTakesNothingUntilTheGameComesBack) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Audio& audio = rt.system<Audio>();
+  ASSERT_NE(audio.emplaceDevice<SoundCardDevice>(), nullptr);
+  audio.setBackground(true);
+  audio.playMusic("music_day");
+  ASSERT_GT(audio.mixer().pendingCommands(), 0u);
+  // Several of the callback's 11 ms blocks: a running one would have taken the command.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_GT(audio.mixer().pendingCommands(), 0u) << "the held card still mixed";
+  audio.setBackground(false);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (audio.mixer().pendingCommands() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(audio.mixer().pendingCommands(), 0u) << "the card did not come back";
+}
+
 TEST_F(SoundCardTest, ADriverThatCannotOpenLeavesSilenceWithOneLine) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   Audio& audio = rt.system<Audio>();

@@ -716,12 +716,18 @@ TEST_F(WindowTest, AFocusLostDuringARunPausesAndResumeCountsDownThreeTwoOne) {
   x("xdotool windowfocus " + root);
   ASSERT_TRUE(waitOverFrames(game, [&] { return game.askJson(state)["value"] == "Paused"; }))
       << "the lost focus did not pause the run";
+  EXPECT_EQ(game.askJson(R"({"do":"sounds"})")["background"], true) << "the sound played on in the background";
   const Json at = game.askJson(percent)["value"];
   const Json clock = game.askJson(R"({"do":"scene"})")["time"];
   game.ask(R"({"do":"frames","n":30})");
   EXPECT_EQ(game.askJson(percent)["value"], at) << "the runner ran on while paused";
   EXPECT_EQ(game.askJson(R"({"do":"scene"})")["time"], clock) << "the game's clock ran on while paused";
 
+  // Back in the window, the sound comes back; the run waits for Resume.
+  x("xdotool windowfocus --sync " + window);
+  EXPECT_TRUE(waitOverFrames(game, [&] { return game.askJson(R"({"do":"sounds"})")["background"] == false; }))
+      << "the sound did not come back with the focus";
+  EXPECT_EQ(game.askJson(state)["value"], "Paused");
   auto [rx, ry] = centreOf(game, "Canvas/Screen/PausePanel/Resume");
   ASSERT_GE(rx, 0);
   x("xdotool mousemove --window " + window + " " + std::to_string(rx) + " " + std::to_string(ry) + " click 1");

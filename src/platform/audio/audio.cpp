@@ -45,6 +45,7 @@ bool Audio::setDevice(std::unique_ptr<AudioDevice> device) {
     }
   }
   device_ = device ? std::move(device) : std::make_unique<NullAudioDevice>();
+  if (background_) device_->setPaused(true);
   musicOn_ = false;
   if (!music_.empty() && musicAllowed()) startMusic();
   return started;
@@ -105,8 +106,14 @@ const AudioClip* Audio::clip(std::string_view name) {
   return clips_.find(name)->second.get();
 }
 
+void Audio::setBackground(bool background) {
+  if (background == background_) return;
+  background_ = background;
+  device_->setPaused(background);
+}
+
 bool Audio::play(std::string_view name, float volume) {
-  if (!effectsAllowed()) return false;
+  if (!effectsAllowed() || background_) return false;
   const AudioClip* c = clip(name);
   if (!c) return false;
   if (device_->pulls()) mixer_->playEffect(*c, std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f);

@@ -71,6 +71,12 @@ class Audio : public System {
   // Whether the mixer was last told to make the music heard.
   bool musicAudible() const { return musicOn_; }
 
+  // While the game is in the background (a lost focus, a hidden or minimised window)
+  // the device is held silent and effects are not started, so none of them bursts out
+  // on the way back; the music picks up where it was.
+  void setBackground(bool background);
+  bool inBackground() const { return background_; }
+
   using Gate = bool (*)();
   static void setEffectsGate(Gate gate);
   static void setMusicGate(Gate gate);
@@ -91,6 +97,7 @@ class Audio : public System {
   std::set<std::string, std::less<>> reportedMissing_;
   std::string music_;
   bool musicOn_ = false;
+  bool background_ = false;
 };
 
 }  // namespace lifespan

@@ -22,6 +22,9 @@ class AudioDevice {
   virtual bool pulls() const { return true; }
   // Told on the frame loop of every clip the service starts.
   virtual void started(const std::string& /*clip*/, AudioChannel /*channel*/) {}
+  // Holds the output (silence; the mix carries on where it was) while the game is in
+  // the background, and lets it go again.
+  virtual void setPaused(bool /*paused*/) {}
   virtual std::string name() const = 0;
 };
 

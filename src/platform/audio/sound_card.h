@@ -18,6 +18,7 @@ class SoundCardDevice final : public AudioDevice {
   // Opens the default output as stereo float at 48 kHz (or the rate it offers) and
   // starts its callback, which only mixes.
   bool start(Mixer& mixer, std::string& error) override;
+  void setPaused(bool paused) override;
   std::string name() const override { return "sound card"; }
 
  private:

@@ -45,6 +45,11 @@ bool SoundCardDevice::start(Mixer& mixer, std::string& error) {
   return true;
 }
 
+void SoundCardDevice::setPaused(bool paused) {
+  // A paused device's callback is not called: nothing is mixed, nothing is taken.
+  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void useDesktopAudio(Runtime& rt) {
   Audio& audio = rt.system<Audio>();
   audio.loadClips();
