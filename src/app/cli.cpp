@@ -139,7 +139,8 @@ std::string loadStartScene(Runtime& rt, const Options& o) {
 int checkScene(const std::string& file) {
   Log::setEcho(false);
   Runtime rt;
-  SceneLoadResult r = loadSceneFromFile(rt, file);
+  // Every object is built, levels loaded on demand too, so the whole file is checked.
+  SceneLoadResult r = loadSceneFromFile(rt, file, true);
   if (!r.ok) {
     std::cerr << oneLine(r.error) << "\n";
     return 1;
