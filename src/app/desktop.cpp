@@ -442,6 +442,8 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
 
   std::unique_ptr<GameRenderer> renderer = factory()(es);
   if (!renderer->init(message)) return DesktopEnd::Failed;
+  if (o.beforeFirstFrame)
+    if (message = o.beforeFirstFrame(); !message.empty()) return DesktopEnd::Failed;
   // A player at the desktop feels haptics through a game controller's rumble;
   // scripted and screenshot runs leave the hardware alone.
   const bool replaying = bool(o.replayStep);

@@ -2,6 +2,8 @@
 #include "platform/core/template_library.h"
 
 #include <fstream>
+#include <future>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/json_guard.h"
@@ -446,8 +448,36 @@ struct SceneFileCache {
     std::shared_ptr<const PreparedScene> scene;
   };
   std::unordered_map<std::string, Entry> entries;
+  // Files being read ahead, by the same key.
+  std::unordered_map<std::string, std::future<Entry>> ahead;
 };
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 }  // namespace
+
+void readSceneFileAhead(Runtime& rt, const std::filesystem::path& file) {
+  SceneFileCache& cache = rt.statics<SceneFileCache>();
+  const std::string key = file.string();
+  if (cache.entries.contains(key) || cache.ahead.contains(key)) return;
+  // Parsing and expanding touch no runtime state, only the text and its templates.
+  cache.ahead[key] = std::async(std::launch::async, [&rt, file, key] {
+    SceneFileCache::Entry e;
+    std::error_code ec1, ec2;
+    e.modified = std::filesystem::last_write_time(file, ec1);
+    e.size = std::filesystem::file_size(file, ec2);
+    if (ec1 || ec2) return e;
+    std::optional<std::string> text = readWholeFile(file);
+    std::string error;
+    if (text) e.scene = prepareScene(rt, *text, key, error);
+    return e;
+  });
+}
 
 SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label, bool buildEverything) {
   std::string error;
@@ -464,21 +494,25 @@ SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file
   std::error_code ec1, ec2;
   auto modified = std::filesystem::last_write_time(file, ec1);
   auto size = std::filesystem::file_size(file, ec2);
-  auto& cache = rt.statics<SceneFileCache>().entries;
+  SceneFileCache& files = rt.statics<SceneFileCache>();
+  auto& cache = files.entries;
   const std::string key = file.string();
+  if (auto a = files.ahead.find(key); a != files.ahead.end()) {
+    SceneFileCache::Entry e = a->second.get();
+    files.ahead.erase(a);
+    if (e.scene) cache[key] = std::move(e);
+  }
   if (!ec1 && !ec2)
     if (auto it = cache.find(key); it != cache.end() && it->second.modified == modified && it->second.size == size)
       return buildPrepared(rt, it->second.scene, key, buildEverything);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::optional<std::string> text = readWholeFile(file);
+  if (!text) {
     SceneLoadResult r;
     r.error = key + ": cannot open the scene file";
     return r;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::string error;
-  auto prepared = prepareScene(rt, ss.str(), key, error);
+  auto prepared = prepareScene(rt, *text, key, error);
   if (!prepared) {
     SceneLoadResult r;
     r.error = error;

@@ -44,6 +44,11 @@ struct SceneLoadResult {
 [[nodiscard]] SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label,
                                                 bool buildEverything = false);
 
+// Reads and prepares a scene file on a thread of its own, so that the next load of it
+// (the first one, while the window opens) finds it parsed. A file changed in between,
+// or one that does not read or parse, is read again by that load, which reports it.
+void readSceneFileAhead(Runtime& rt, const std::filesystem::path& file);
+
 // Instances a template under `parent`; nullptr (with the error logged) on failure.
 [[nodiscard]] GameObject* instantiateTemplate(Runtime& rt, const ObjectTemplate& tmpl, Transform* parent = nullptr);
 // Copy of an object subtree, including every registered field.
