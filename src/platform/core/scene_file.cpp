@@ -5,6 +5,7 @@
 #include <future>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "platform/core/json_guard.h"
 #include "platform/core/log.h"
@@ -465,8 +466,11 @@ void readSceneFileAhead(Runtime& rt, const std::filesystem::path& file) {
   SceneFileCache& cache = rt.statics<SceneFileCache>();
   const std::string key = file.string();
   if (cache.entries.contains(key) || cache.ahead.contains(key)) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return;  // no threads: the load reads the file itself
+#endif
   // Parsing and expanding touch no runtime state, only the text and its templates.
-  cache.ahead[key] = std::async(std::launch::async, [&rt, file, key] {
+  auto read = [&rt, file, key] {
     SceneFileCache::Entry e;
     std::error_code ec1, ec2;
     e.modified = std::filesystem::last_write_time(file, ec1);
@@ -476,7 +480,12 @@ void readSceneFileAhead(Runtime& rt, const std::filesystem::path& file) {
     std::string error;
     if (text) e.scene = prepareScene(rt, *text, key, error);
     return e;
-  });
+  };
+  try {
+    cache.ahead[key] = std::async(std::launch::async, std::move(read));
+  } catch (const std::system_error&) {
+    // No thread to be had: the load reads the file itself.
+  }
 }
 
 SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label, bool buildEverything) {
