@@ -14,6 +14,7 @@ from pathlib import Path
 import hud_content
 import settings_content
 import level_content
+import level_loading
 import audio_content
 import scenery_content
 import shop_content
@@ -298,6 +299,7 @@ def main():
     settings_content.add(scene)
     audio_content.add(scene)
     scenery_content.add(scene)
+    level_loading.add(scene)
     text = collapse(json.dumps(scene, indent=1)) + "\n"
     (ROOT / "assets/scenes/game.json").write_text(text)
     print(f"wrote assets/scenes/game.json: {n} levels")

@@ -136,10 +136,22 @@ std::string loadStartScene(Runtime& rt, const Options& o) {
   return {};
 }
 
+// The file loadStartScene will load, to be read ahead; empty when it is not known.
+fs::path startSceneFile(const Options& o) {
+  std::vector<SceneEntry> scenes;
+  std::string error;
+  if (readSceneList(fs::path(LIFESPAN_ASSETS_DIR) / "scenes" / "scenes.json", scenes, error))
+    for (size_t i = 0; i < scenes.size(); ++i)
+      if (o.scene.empty() ? i == 0 : scenes[i].name == o.scene) return scenes[i].file;
+  if (fs::path(o.scene).extension() == ".json") return o.scene;
+  return {};
+}
+
 int checkScene(const std::string& file) {
   Log::setEcho(false);
   Runtime rt;
-  SceneLoadResult r = loadSceneFromFile(rt, file);
+  // Every object is built, levels loaded on demand too, so the whole file is checked.
+  SceneLoadResult r = loadSceneFromFile(rt, file, true);
   if (!r.ok) {
     std::cerr << oneLine(r.error) << "\n";
     return 1;
@@ -190,6 +202,8 @@ int runGame(const Options& o) {
   // the real store is attached next.
   Log::clear();
   rt.random().setSeed(o.seed);
+  // The start scene is parsed on a thread while the services (and the window) start.
+  if (fs::path start = startSceneFile(o); !start.empty()) readSceneFileAhead(rt, start);
   const fs::path dataDir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
   removeStaleTempFiles(dataDir);
   attachDataDir(rt, dataDir);
@@ -216,7 +230,10 @@ int runGame(const Options& o) {
     std::string err;
     if (!rt.system<InputRecorder>().open(o.record, o.seed, o.scene, err)) return fail("--record: " + err);
   }
-  if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
+  // A window opens before the start scene is built, so the two overlap.
+  const bool windowFirst = !o.autoplay && o.script.empty() && !o.headless;
+  if (!windowFirst)
+    if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
 
   if (o.autoplay) {
     int lost = autoplay(rt, o.levels, o.dt, std::cout);
@@ -251,10 +268,13 @@ int runGame(const Options& o) {
     d.frames = o.framesGiven ? o.frames : (o.screenshot.empty() ? -1 : 60);
     d.fixedDt = o.screenshot.empty() && !o.dtGiven ? 0.0f : o.dt;
     d.frameStats = o.frameStats;
+    d.beforeFirstFrame = [&rt, &o] { return loadStartScene(rt, o); };
     std::string why;
     DesktopEnd end = runDesktop(rt, d, why);
     if (end == DesktopEnd::Failed) return fail(why);
     if (end == DesktopEnd::NoDisplay) {
+      if (rt.scenesLoaded() == 0)
+        if (std::string err = loadStartScene(rt, o); !err.empty()) return fail(err);
       if (!o.screenshot.empty()) return fail("--screenshot: no display could be opened (" + why + ")");
       std::printf("lifespan: no display could be opened (%s), so this runs the headless demo\n", oneLine(why).c_str());
       runDemo(rt, o);

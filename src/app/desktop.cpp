@@ -447,13 +447,17 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
 
   std::unique_ptr<GameRenderer> renderer = factory()(es);
   if (!renderer->init(message)) return DesktopEnd::Failed;
+  if (o.beforeFirstFrame)
+    if (message = o.beforeFirstFrame(); !message.empty()) return DesktopEnd::Failed;
   // A player at the desktop feels haptics through a game controller's rumble;
   // scripted and screenshot runs leave the hardware alone.
   const bool replaying = bool(o.replayStep);
   if (o.script.empty() && !fixed && !replaying) useDesktopHaptics(rt);
   // Sound too: played and replayed runs use the sound card; scripted and reproducible
-  // ones stay silent.
-  if (o.script.empty() && !fixed) useDesktopAudio(rt);
+  // ones stay silent. Opening the card takes a tenth of a second here (longer where no
+  // sound server answers), so it waits until the first frame is on screen; music
+  // asked for by then starts with it.
+  bool soundPending = o.script.empty() && !fixed;
   // Web pages open in the system's browser; scripted runs only record them.
   UrlOpener& urls = rt.system<UrlOpener>();
   if (o.script.empty() && !fixed && !replaying)
@@ -612,6 +616,10 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     if (totals.firstFrame < 0) {
       totals.firstFrame = millis(presented - kLaunch);
       totals.firstPresented = presented;
+    }
+    if (soundPending) {
+      soundPending = false;
+      useDesktopAudio(rt);
     }
     if (!shotPixels.empty() && !renderer->writePixels(o.screenshot, fe.width(), fe.height(), shotPixels, err)) {
       message = "--screenshot: " + err;

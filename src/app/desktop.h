@@ -36,6 +36,10 @@ struct DesktopOptions {
   // step played, or one differed), and the window closes. The window's mouse, touch
   // and keys do not reach the game then, nor does its size: the recorded one holds.
   std::function<bool()> replayStep;
+  // Run once the window and its renderer are up, before anything else touches the
+  // game (the start scene loads here, so its reading overlaps the window's opening);
+  // an error text ends the run as failed.
+  std::function<std::string()> beforeFirstFrame;
 };
 
 enum class DesktopEnd { Closed, NoDisplay, Failed };

@@ -88,7 +88,7 @@ bool replaceInSceneFile(Runtime& rt, const ReplaceInFileRequest& r, int& replace
   }
   // The whole scene must load before anything is changed, so a broken file is not
   // made worse.
-  if (SceneLoadResult loaded = loadSceneFromText(rt, buf.str(), r.file.string()); !loaded.ok) {
+  if (SceneLoadResult loaded = loadSceneFromText(rt, buf.str(), r.file.string(), true); !loaded.ok) {
     error = loaded.error;
     return false;
   }

@@ -52,7 +52,10 @@ GameObject* LevelManager::GetCurrentLevel() {
 
 LevelData* LevelManager::currentLevelData() {
   GameObject* level = GetCurrentLevel();
-  return level ? level->getComponent<LevelData>() : nullptr;
+  if (!level) return nullptr;
+  // A level's subtree is built on first use; its data points into it.
+  if (level->childrenDeferred()) runtime().buildDeferredChildren(*level);
+  return level->getComponent<LevelData>();
 }
 
 SplinePath* LevelManager::GetLevelSpline() {

@@ -158,15 +158,19 @@ class ImguiOverlay final : public DeveloperOverlay {
 
   void tree(Inspector& in, GameObject& o) {
     if (o.destroyed() || o.hiddenInHierarchy()) return;
-    const int kids = o.transform().childCount();
+    // A level not built yet still opens; opening it builds it (as inactive as it is).
+    const bool unbuilt = o.childrenDeferred();
+    const bool leaf = o.transform().childCount() == 0 && !unbuilt;
     ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
-    if (kids == 0) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
+    if (leaf) flags |= ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen;
     if (in.selected.get() == &o) flags |= ImGuiTreeNodeFlags_Selected;
     if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.6f, 0.6f, 0.6f, 1));
     const bool opened = ImGui::TreeNodeEx(&o, flags, "%s", o.name().c_str());
     if (!o.activeInHierarchy()) ImGui::PopStyleColor();
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) in.selected = Ref<GameObject>(&o);
-    if (kids == 0 || !opened) return;
+    if (leaf || !opened) return;
+    if (unbuilt) o.runtime().buildDeferredChildren(o);
+    const int kids = o.transform().childCount();
     for (int i = 0; i < kids; ++i) tree(in, o.transform().child(i)->gameObject());
     ImGui::TreePop();
   }

@@ -37,6 +37,7 @@ Transform* Transform::find(std::string_view path) const {
     std::string_view part = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     if (part.empty() || part == ".") continue;
+    if (cur->childrenDeferred_) cur->runtime_.buildDeferredChildren(const_cast<GameObject&>(*cur));
     const GameObject* next = nullptr;
     for (GameObject* c : cur->children_)
       if (!c->destroyed_ && c->name_ == part) {

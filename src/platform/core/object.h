@@ -147,6 +147,9 @@ class GameObject final : public Object {
   bool destroyed() const { return destroyed_; }
   bool survivesLoads() const { return survivesLoads_; }
   bool hiddenInHierarchy() const { return hidden_; }
+  // True while the children the scene file gives this object wait to be built; they
+  // are built on its first activation or the first lookup below it.
+  bool childrenDeferred() const { return childrenDeferred_; }
   void setHiddenInHierarchy(bool hidden) { hidden_ = hidden; }
 
   template <class T, class... Args>
@@ -185,6 +188,7 @@ class GameObject final : public Object {
   bool survivesLoads_ = false;
   bool hidden_ = false;
   bool inBatch_ = false;
+  bool childrenDeferred_ = false;
   size_t storeIndex_ = 0;
   Transform transform_{*this};
   GameObject* parent_ = nullptr;

@@ -255,6 +255,24 @@ std::string resolveObjectReference(const Json& j, const FieldContext& ctx, GameO
   return {};
 }
 
+GameObject* unbuiltReferenceTarget(const Json& j, const FieldContext& ctx) {
+  if (!ctx.runtime) return nullptr;
+  const Json* path = &j;
+  if (j.is_object()) {
+    auto r = j.find("ref");
+    if (r == j.end()) return nullptr;
+    path = &*r;
+  }
+  if (!path->is_string()) return nullptr;
+  const std::string& p = path->get_ref<const std::string&>();
+  if (p == "." || p.starts_with("./")) return nullptr;
+  return ctx.runtime->unbuiltOnPath(p);
+}
+
+void resolveOnceBuilt(GameObject& unbuilt, std::function<std::string()> fixup) {
+  unbuilt.runtime().afterChildrenBuilt(unbuilt, std::move(fixup));
+}
+
 Component* findComponentForRef(GameObject& o, std::string_view className,
                                const std::function<bool(Component*)>& accepts) {
   const ClassInfo* want = className.empty() ? nullptr : Registry::instance().find(className);

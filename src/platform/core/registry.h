@@ -48,6 +48,8 @@ struct FieldContext {
   // During a scene load, references are resolved once every object exists; each
   // entry returns an error text or "".
   std::vector<std::function<std::string()>>* deferred = nullptr;
+  // The component whose field is read, when there is one.
+  Component* component = nullptr;
 };
 
 // Finds the object a reference names: null, "Root/Child", "./Child" (below the local
@@ -173,16 +175,48 @@ struct FieldCodec<ObjectTemplate> {
   static std::string read(const Json& j, ObjectTemplate& t, FieldContext& ctx);
 };
 
+// The object with children not built yet that a reference of a load points into, if
+// any (see Runtime::deferChildren).
+GameObject* unbuiltReferenceTarget(const Json& j, const FieldContext& ctx);
+// Runs `fixup` once the children of `unbuilt` are built.
+void resolveOnceBuilt(GameObject& unbuilt, std::function<std::string()> fixup);
+
+// A reference read during a load, resolved once every object of the load exists. One
+// into children not built yet waits for them instead, so a load does not build a
+// level only because something points into it.
+template <class Assign>
+struct ReferenceFixup {
+  Json j;
+  FieldContext ctx;
+  Assign assign;
+  Ref<Component> owner;
+  bool hasOwner = false;
+  bool duringLoad = false;
+
+  std::string operator()() const {
+    if (hasOwner && !owner) return {};
+    if (duringLoad)
+      if (GameObject* unbuilt = unbuiltReferenceTarget(j, ctx)) {
+        ReferenceFixup later = *this;
+        // The load's lists and templates are gone by the time the children are built.
+        later.ctx.deferred = nullptr;
+        later.ctx.templates = nullptr;
+        resolveOnceBuilt(*unbuilt, later);
+        return {};
+      }
+    GameObject* o = nullptr;
+    std::string err = resolveObjectReference(j, ctx, o);
+    return err.empty() ? assign(o, j) : err;
+  }
+};
+
 // Resolves a reference now, or once every object of the load exists; `assign` gets
 // the object found (null for a null reference) and returns an error text or "".
 template <class Assign>
 std::string readReference(const Json& j, FieldContext& ctx, Assign assign) {
   if (!j.is_null() && !j.is_string() && !j.is_object()) return "expected an object path or null";
-  auto resolve = [j, ctx, assign]() -> std::string {
-    GameObject* o = nullptr;
-    std::string err = resolveObjectReference(j, ctx, o);
-    return err.empty() ? assign(o, j) : err;
-  };
+  ReferenceFixup<Assign> resolve{j, ctx, assign, Ref<Component>(ctx.component), ctx.component != nullptr,
+                                 ctx.deferred != nullptr && ctx.runtime != nullptr};
   if (!ctx.deferred) return resolve();
   ctx.deferred->push_back(resolve);
   return {};

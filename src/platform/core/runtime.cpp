@@ -136,7 +136,7 @@ GameObject& Runtime::createObject(std::string name, Transform* parent) {
 
 void Runtime::registerComponent(Component& c) {
   bindSlot(c);
-  c.order_ = nextOrder_++;
+  c.order_ = reservedOrder_ && reservedOrder_ < reservedEnd_ ? reservedOrder_++ : nextOrder_++;
   c.listIndex_ = components_.size();
   components_.push_back(&c);
   ++componentCountLive_;
@@ -167,6 +167,97 @@ void Runtime::endBatch() {
     if (GameObject* o = r.get()) markActive(*o);
   for (auto& r : tops)
     if (GameObject* o = r.get()) activateMarked(*o);
+}
+
+void Runtime::deferChildren(GameObject& o, std::function<bool(GameObject&)> build) {
+  DeferredChildren& d = deferred_[&o];
+  d.build = std::move(build);
+  d.firstOrder = nextOrder_;
+  nextOrder_ += kDeferredOrderSpan;
+  o.childrenDeferred_ = true;
+}
+
+void Runtime::afterChildrenBuilt(GameObject& o, std::function<std::string()> fixup) {
+  auto it = deferred_.find(&o);
+  if (it == deferred_.end()) {
+    if (std::string err = fixup(); !err.empty()) Log::error(o.path() + ": " + err);
+    return;
+  }
+  it->second.fixups.push_back(std::move(fixup));
+}
+
+GameObject* Runtime::unbuiltOnPath(std::string_view path) const {
+  if (deferred_.empty()) return nullptr;
+  const std::vector<GameObject*>* level = &roots_;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    GameObject* next = nullptr;
+    for (GameObject* c : *level)
+      if (!c->destroyed_ && c->name_ == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    if (next->childrenDeferred_ && !path.empty()) return next;
+    level = &next->children_;
+  }
+  return nullptr;
+}
+
+void Runtime::buildDeferredChildren(GameObject& o) {
+  auto it = deferred_.find(&o);
+  if (it == deferred_.end()) return;
+  DeferredChildren d = std::move(it->second);
+  deferred_.erase(it);
+  o.childrenDeferred_ = false;
+  if (o.destroyed_) return;
+  compact();
+  const size_t firstLate = components_.size();
+  const uint64_t savedOrder = reservedOrder_, savedEnd = reservedEnd_;
+  reservedOrder_ = d.firstOrder;
+  reservedEnd_ = d.firstOrder + kDeferredOrderSpan;
+  // Built as below an inactive parent, so no hook runs before the caller's activation
+  // walks the subtree in the order a load would have.
+  const bool batched = inBatch();
+  const bool wasActive = o.activeInHierarchy_;
+  if (!batched) o.activeInHierarchy_ = false;
+  Ref<GameObject> self(&o);
+  beginBatch();
+  bool built = d.build(o);
+  endBatch();
+  reservedOrder_ = savedOrder;
+  reservedEnd_ = savedEnd;
+  mergeLateComponents(firstLate);
+  if (!self) return;
+  if (!batched) o.activeInHierarchy_ = wasActive;
+  if (built)
+    for (auto& f : d.fixups)
+      if (std::string err = f(); !err.empty()) Log::error(o.path() + ": " + err);
+  if (!batched && wasActive) {
+    std::vector<Ref<GameObject>> kids;
+    for (GameObject* k : o.children_) kids.push_back(Ref<GameObject>(k));
+    for (auto& k : kids)
+      if (GameObject* g = k.get()) propagateActive(*g);
+  }
+}
+
+// Components made after the rest but with earlier places in engine order go to their
+// place in the list, so a search by type meets them where a load would have put them.
+void Runtime::mergeLateComponents(size_t firstLate) {
+  auto byOrder = [](const Component* a, const Component* b) { return a->order_ < b->order_; };
+  if (componentsDirty_) {
+    // Something left during the build: the positions moved, so sort the lot.
+    compact();
+    std::stable_sort(components_.begin(), components_.end(), byOrder);
+    for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
+    return;
+  }
+  if (firstLate >= components_.size()) return;
+  std::sort(components_.begin() + std::ptrdiff_t(firstLate), components_.end(), byOrder);
+  std::inplace_merge(components_.begin(), components_.begin() + std::ptrdiff_t(firstLate), components_.end(), byOrder);
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->listIndex_ = i;
 }
 
 void Runtime::markActive(GameObject& o) {
@@ -286,6 +377,8 @@ void Runtime::runHook(Hook h, void (Component::*call)()) {
 void Runtime::propagateActive(GameObject& o) {
   if (o.destroyed_) return;
   bool want = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+  if (want && o.childrenDeferred_) buildDeferredChildren(o);
+  if (o.destroyed_) return;
   bool was = o.activeInHierarchy_;
   // Even when the object's own state does not change, components added to it inside a
   // batch still need their creation step.
@@ -356,6 +449,10 @@ void Runtime::destroyComponentNow(Component& c) {
 
 void Runtime::destroyNow(GameObject& o) {
   o.destroyed_ = true;
+  if (o.childrenDeferred_) {
+    deferred_.erase(&o);
+    o.childrenDeferred_ = false;
+  }
   // Children first, so a parent's onDestroy sees its subtree already gone.
   while (!o.children_.empty()) destroyNow(*o.children_.back());
   for (auto& c : o.components_) {

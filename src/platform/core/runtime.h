@@ -151,6 +151,21 @@ class Runtime {
   void beginBatch();
   void endBatch();
 
+  // Children built on demand (the scene loader leaves a level's subtree unbuilt until
+  // it is needed, so a load builds only the level played). `build` makes the children
+  // under the object and returns false (with the error logged) when they cannot be
+  // built. They are built on the object's first activation, on a lookup below it, or
+  // through buildDeferredChildren(); their components take the places in engine order
+  // reserved when deferChildren() was called, so hooks run as if built with the load.
+  // A reference of the load into them reads empty until then.
+  void deferChildren(GameObject& o, std::function<bool(GameObject&)> build);
+  void buildDeferredChildren(GameObject& o);
+  // The object with unbuilt children that `path` ("Root/Child/...") leads into, if any,
+  // without building anything.
+  GameObject* unbuiltOnPath(std::string_view path) const;
+  // Runs `fixup` once the children of `o` are built (a reference of the load into them).
+  void afterChildrenBuilt(GameObject& o, std::function<std::string()> fixup);
+
   // ---- frame loop
   // Advances one frame by `dt` seconds of real time.
   void step(float dt);
@@ -282,6 +297,7 @@ class Runtime {
   void resumeRoutines(bool endOfFrame);
   bool resumeRoutine(RoutineEntry& r);
   void endOfFrame();
+  void mergeLateComponents(size_t firstLate);
   bool performLoad();
   bool buildScene(const std::filesystem::path& file, const std::string& name, int buildIndex);
   void compact();
@@ -310,6 +326,16 @@ class Runtime {
   std::vector<Ref<Component>> pendingDestroyComponents_;
   int batchDepth_ = 0;
   std::vector<Ref<GameObject>> batchObjects_;
+  struct DeferredChildren {
+    std::function<bool(GameObject&)> build;
+    std::vector<std::function<std::string()>> fixups;
+    uint64_t firstOrder = 0;
+  };
+  // Room in engine order for the components of one deferred subtree.
+  static constexpr uint64_t kDeferredOrderSpan = uint64_t(1) << 24;
+  std::unordered_map<const GameObject*, DeferredChildren> deferred_;
+  uint64_t reservedOrder_ = 0;  // next order of the subtree being built; 0: none
+  uint64_t reservedEnd_ = 0;
 
   std::vector<InvokeEntry> invokes_;
   uint64_t invokeSeq_ = 0;

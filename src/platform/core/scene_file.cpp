@@ -2,7 +2,10 @@
 #include "platform/core/template_library.h"
 
 #include <fstream>
+#include <future>
+#include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "platform/core/json_guard.h"
 #include "platform/core/log.h"
@@ -40,7 +43,7 @@ class Builder {
     if (!def.is_object()) return fail(path, "an object definition must be a JSON object");
     if (depth > kMaxTemplateNesting) return fail(path, "templates nested deeper than " + std::to_string(kMaxTemplateNesting) + " levels (a template that contains itself?)");
     static const char* const kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                        "components", "children", "template", "override", kInstanceMark};
+                                        "components", "children", "lazyChildren", "template", "override", kInstanceMark};
     for (auto& [k, v] : def.items()) {
       bool known = false;
       for (const char* key : kKeys) known = known || k == key;
@@ -192,11 +195,43 @@ class Builder {
       for (auto& cdef : *cs)
         if (!buildComponent(o, cdef, ctx)) return nullptr;
     }
+    bool lazy = false;
+    if (auto z = def.find("lazyChildren"); z != def.end()) {
+      if (!z->is_boolean()) return failed(path, "\"lazyChildren\" must be true or false");
+      lazy = z->get<bool>();
+    }
     if (auto ch = def.find("children"); ch != def.end()) {
+      // An inactive object marked so gets its children on first use (see
+      // Runtime::deferChildren); inside such a subtree everything is built at once.
+      if (lazy && !o.activeSelf() && !buildEverything_ && !ch->empty()) {
+        deferChildren(o, *ch, localRoot);
+        return &o;
+      }
       for (auto& kid : *ch)
         if (!build(kid, &o.transform(), localRoot, path)) return nullptr;
     }
     return &o;
+  }
+
+  void deferChildren(GameObject& o, const Json& children, GameObject* localRoot) {
+    std::shared_ptr<const Json> kids =
+        source_ ? std::shared_ptr<const Json>(source_, &children) : std::make_shared<const Json>(children);
+    rt_.deferChildren(o, [file = file_, lib = lib_, kids, root = Ref<GameObject>(localRoot),
+                          hadRoot = localRoot != nullptr](GameObject& parent) {
+      Builder b(parent.runtime(), file, lib);
+      b.source_ = kids;
+      b.buildEverything_ = true;
+      bool ok = !hadRoot || root;
+      if (!ok) b.fail(parent.path(), "the template instance it belongs to is gone");
+      const std::string path = parent.path();
+      for (size_t i = 0; ok && i < kids->size(); ++i) ok = b.build((*kids)[i], &parent.transform(), root.get(), path);
+      if (ok) ok = b.resolveDeferred();
+      if (!ok) {
+        Log::error(b.error());
+        b.discard();
+      }
+      return ok;
+    });
   }
 
   bool buildComponent(GameObject& o, const Json& cdef, FieldContext& ctx) {
@@ -209,6 +244,7 @@ class Builder {
     if (!info) return failAt(at, "unknown component");
     if (!info->create) return failAt(at, "an abstract component cannot be placed");
     Component* c = info->create(o);
+    ctx.component = c;
     for (auto& [key, value] : cdef.items()) {
       if (key == "type") continue;
       if (key == "enabled") {
@@ -254,6 +290,9 @@ class Builder {
 
   const std::string& error() const { return error_; }
   size_t count() const { return count_; }
+  void buildEverything() { buildEverything_ = true; }
+  // Keeps the definitions alive for children built later; without one they are copied.
+  void keepSource(std::shared_ptr<const void> source) { source_ = std::move(source); }
   // Removes every object this builder made (after an error).
   void discard() {
     for (auto it = created_.rbegin(); it != created_.rend(); ++it)
@@ -271,6 +310,8 @@ class Builder {
   std::string error_;
   size_t count_ = 0;
   std::vector<Ref<GameObject>> created_;
+  std::shared_ptr<const void> source_;
+  bool buildEverything_ = false;
 };
 
 // Builds expanded definitions as one batch; on error removes what was built.
@@ -375,10 +416,14 @@ std::shared_ptr<const PreparedScene> prepareScene(Runtime& rt, std::string_view 
   return prepared;
 }
 
-SceneLoadResult buildPrepared(Runtime& rt, const PreparedScene& scene, const std::string& label) {
+SceneLoadResult buildPrepared(Runtime& rt, const std::shared_ptr<const PreparedScene>& prepared, const std::string& label,
+                              bool buildEverything) {
+  const PreparedScene& scene = *prepared;
   SceneLoadResult result;
   result.sceneName = scene.sceneName;
   Builder b(rt, label, scene.library);
+  b.keepSource(prepared);
+  if (buildEverything) b.buildEverything();
   std::vector<const Json*> defs;
   for (auto& e : scene.objects) defs.push_back(&e);
   // Templates must be in place before awake, so a component can instance one there.
@@ -404,10 +449,46 @@ struct SceneFileCache {
     std::shared_ptr<const PreparedScene> scene;
   };
   std::unordered_map<std::string, Entry> entries;
+  // Files being read ahead, by the same key.
+  std::unordered_map<std::string, std::future<Entry>> ahead;
 };
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 }  // namespace
 
-SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label) {
+void readSceneFileAhead(Runtime& rt, const std::filesystem::path& file) {
+  SceneFileCache& cache = rt.statics<SceneFileCache>();
+  const std::string key = file.string();
+  if (cache.entries.contains(key) || cache.ahead.contains(key)) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  return;  // no threads: the load reads the file itself
+#endif
+  // Parsing and expanding touch no runtime state, only the text and its templates.
+  auto read = [&rt, file, key] {
+    SceneFileCache::Entry e;
+    std::error_code ec1, ec2;
+    e.modified = std::filesystem::last_write_time(file, ec1);
+    e.size = std::filesystem::file_size(file, ec2);
+    if (ec1 || ec2) return e;
+    std::optional<std::string> text = readWholeFile(file);
+    std::string error;
+    if (text) e.scene = prepareScene(rt, *text, key, error);
+    return e;
+  };
+  try {
+    cache.ahead[key] = std::async(std::launch::async, std::move(read));
+  } catch (const std::system_error&) {
+    // No thread to be had: the load reads the file itself.
+  }
+}
+
+SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label, bool buildEverything) {
   std::string error;
   auto prepared = prepareScene(rt, text, label, error);
   if (!prepared) {
@@ -415,35 +496,39 @@ SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std:
     r.error = error;
     return r;
   }
-  return buildPrepared(rt, *prepared, label);
+  return buildPrepared(rt, prepared, label, buildEverything);
 }
 
-SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file) {
+SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file, bool buildEverything) {
   std::error_code ec1, ec2;
   auto modified = std::filesystem::last_write_time(file, ec1);
   auto size = std::filesystem::file_size(file, ec2);
-  auto& cache = rt.statics<SceneFileCache>().entries;
+  SceneFileCache& files = rt.statics<SceneFileCache>();
+  auto& cache = files.entries;
   const std::string key = file.string();
+  if (auto a = files.ahead.find(key); a != files.ahead.end()) {
+    SceneFileCache::Entry e = a->second.get();
+    files.ahead.erase(a);
+    if (e.scene) cache[key] = std::move(e);
+  }
   if (!ec1 && !ec2)
     if (auto it = cache.find(key); it != cache.end() && it->second.modified == modified && it->second.size == size)
-      return buildPrepared(rt, *it->second.scene, key);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+      return buildPrepared(rt, it->second.scene, key, buildEverything);
+  std::optional<std::string> text = readWholeFile(file);
+  if (!text) {
     SceneLoadResult r;
     r.error = key + ": cannot open the scene file";
     return r;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::string error;
-  auto prepared = prepareScene(rt, ss.str(), key, error);
+  auto prepared = prepareScene(rt, *text, key, error);
   if (!prepared) {
     SceneLoadResult r;
     r.error = error;
     return r;
   }
   if (!ec1 && !ec2) cache[key] = {modified, size, prepared};
-  return buildPrepared(rt, *prepared, key);
+  return buildPrepared(rt, prepared, key, buildEverything);
 }
 
 GameObject* instantiateTemplate(Runtime& rt, const ObjectTemplate& tmpl, Transform* parent) {
@@ -514,7 +599,17 @@ void relativise(Json& j, const std::string& rootPath) {
 }
 }  // namespace
 
+namespace {
+void buildAllDeferred(Runtime& rt, GameObject& o) {
+  if (o.childrenDeferred()) rt.buildDeferredChildren(o);
+  const Transform& t = o.transform();
+  for (int i = 0; i < t.childCount(); ++i) buildAllDeferred(rt, t.child(i)->gameObject());
+}
+}  // namespace
+
 GameObject* cloneObject(Runtime& rt, const GameObject& original, Transform* parent) {
+  // A copy holds the whole subtree, so children still waiting are built first.
+  buildAllDeferred(rt, const_cast<GameObject&>(original));
   Json def = serializeObject(original);
   relativise(def, original.path());
   def[kInstanceMark] = original.name();

@@ -35,9 +35,19 @@ struct SceneLoadResult {
 };
 
 // Builds the objects of a scene file into the runtime; on any error nothing is left
-// behind and the result names the file, the object and the field.
-[[nodiscard]] SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file);
-[[nodiscard]] SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label);
+// behind and the result names the file, the object and the field. The children of an
+// inactive object marked "lazyChildren": true are built when first needed (see
+// Runtime::deferChildren), unless `buildEverything` asks for the whole file now, as a
+// check of the file does.
+[[nodiscard]] SceneLoadResult loadSceneFromFile(Runtime& rt, const std::filesystem::path& file,
+                                                bool buildEverything = false);
+[[nodiscard]] SceneLoadResult loadSceneFromText(Runtime& rt, std::string_view text, const std::string& label,
+                                                bool buildEverything = false);
+
+// Reads and prepares a scene file on a thread of its own, so that the next load of it
+// (the first one, while the window opens) finds it parsed. A file changed in between,
+// or one that does not read or parse, is read again by that load, which reports it.
+void readSceneFileAhead(Runtime& rt, const std::filesystem::path& file);
 
 // Instances a template under `parent`; nullptr (with the error logged) on failure.
 [[nodiscard]] GameObject* instantiateTemplate(Runtime& rt, const ObjectTemplate& tmpl, Transform* parent = nullptr);
