@@ -99,6 +99,8 @@ class SqliteStore final : public KeyValueStore {
   Pending unsaved_;       // failed writes, retried until they land
   Pending batchWrites_;   // the open batch's writes, kept until its commit
   int batchDepth_ = 0;
+  int walPages_ = 0;    // frames in the WAL after the last commit
+  int nextFoldAt_ = 0;  // WAL frames at which the checkpointer is asked next
   bool batchFailed_ = false;
   std::unique_ptr<Checkpointer> checkpointer_;
 };
