@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,6 +172,40 @@ TEST_F(SqliteStoreTest, KilledProcessLosesNoSetThatReturned) {
   EXPECT_EQ(lost, 0) << "of " << acked + 1 << " reported sets";
   EXPECT_GE(store->getInt("latest", -1), acked);
   EXPECT_EQ(test::errorCount(), 0);
+}
+
+// The store keeps its locks and WAL index in memory, which is only safe while no other
+// process writes the file: a second one must be turned away, not let in.
+TEST_F(SqliteStoreTest, ASecondProcessIsKeptOutWhileTheStoreIsOpen) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t owner = ::fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    ::close(ready[0]);
+    auto store = openStore(dataDir());
+    store->setInt("owner", 1);
+    const char byte = store->persistent() ? 'y' : 'n';
+    (void)!::write(ready[1], &byte, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  {
+    auto intruder = openStore(dataDir());
+    EXPECT_FALSE(intruder->persistent());
+    EXPECT_EQ(test::logCount(LogLevel::Error, {"cannot open"}), 1);
+  }
+  ::kill(owner, SIGKILL);
+  int status = 0;
+  ::waitpid(owner, &status, 0);
+  ASSERT_EQ(byte, 'y');
+
+  auto store = openStore(dataDir());
+  ASSERT_TRUE(store->persistent());
+  EXPECT_EQ(store->all(), (Entries{{"owner", 1}}));
 }
 
 // A file-size limit stands in for a full disk: past it every write of the WAL fails.
