@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdio.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,9 +31,8 @@ constexpr int kBusyTimeoutMs = 100;
 constexpr int kWalPagesBeforeCheckpoint = 2048;
 constexpr int kMaxBackups = 100000;
 // How soon a fold that could not take the whole WAL (sets kept coming) is followed by
-// the next, and how far the folding thread stands back from the game thread.
+// the next.
 constexpr std::chrono::milliseconds kCatchUpDelay{20};
-constexpr int kCheckpointerNice = 10;
 
 // The process takes one exclusive lock on the file when it first touches it and holds
 // it until its last connection closes; between the game's connection and the
@@ -233,7 +231,6 @@ class SqliteStore::Checkpointer {
   explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
 
   void run() {
-    lowerPriority();
     std::unique_lock lock(mutex_);
     bool catchUp = false;
     for (;;) {
@@ -259,14 +256,6 @@ class SqliteStore::Checkpointer {
         failed_ = true;
       }
     }
-  }
-
-  // Folding is background work: on a busy machine it yields the core to the game thread
-  // rather than taking it over when it wakes.
-  static void lowerPriority() {
-#if defined(__linux__)
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kCheckpointerNice);
-#endif
   }
 
   sqlite3* db_;
