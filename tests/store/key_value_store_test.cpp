@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +149,25 @@ TEST_F(SqliteStoreTest, WalGrowsUntilCheckpointThenIsTruncated) {
   EXPECT_EQ(store->getInt("score", -1), 1499);
   store.reset();
   EXPECT_EQ(openStore(dataDir())->getInt("score", -1), 1499);
+}
+
+// Without an explicit checkpoint the store's own thread folds a long WAL, catching up on
+// the sets that landed during a fold, after which the WAL starts over: later sets then
+// overwrite its beginning rather than make it longer.
+TEST_F(SqliteStoreTest, WalIsFoldedByTheStoreItselfAndStartsOver) {
+  auto store = openStore(dataDir());
+  const fs::path wal = dataDir() / "store.db-wal";
+  for (int i = 0; i < 2100; ++i) store->setInt("score", i);
+  bool startedOver = false;
+  for (int tries = 0; tries < 200 && !startedOver; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const auto size = fs::file_size(wal);
+    for (int i = 0; i < 10; ++i) store->setInt("score", i);
+    startedOver = fs::file_size(wal) == size;
+  }
+  EXPECT_TRUE(startedOver) << "the WAL kept growing: " << fs::file_size(wal) << " bytes";
+  EXPECT_EQ(store->getInt("score", -1), 9);
+  EXPECT_EQ(test::errorCount(), 0);
 }
 
 // A child process sets keys and reports each set the moment it returns; the parent

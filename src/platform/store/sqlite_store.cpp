@@ -233,9 +233,11 @@ class SqliteStore::Checkpointer {
   void run() {
     std::unique_lock lock(mutex_);
     bool catchUp = false;
+    int lastLogFrames = -1;
     for (;;) {
       // Sets that land during a fold stay in the WAL, which only starts over once a fold
-      // has taken all of it: so after a partial fold another follows shortly, unasked.
+      // has taken all of it. A fold only sees the WAL as it was when it began, so folds
+      // follow each other, unasked, until one finds nothing new.
       if (catchUp) wake_.wait_for(lock, kCatchUpDelay, [&] { return stop_; });
       else wake_.wait(lock, [&] { return stop_ || requested_.load(); });
       if (stop_) return;
@@ -250,7 +252,9 @@ class SqliteStore::Checkpointer {
         rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
       }
       lock.lock();
-      catchUp = (rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY) && folded < logFrames;
+      const bool ran = rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY;
+      catchUp = ran && (folded < logFrames || logFrames != lastLogFrames);
+      lastLogFrames = catchUp ? logFrames : -1;
       if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
         failure_ = sqliteError(db_, rc);
         failed_ = true;
