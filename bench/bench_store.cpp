@@ -1,12 +1,13 @@
 // Cost of writing save data: the SQLite store against the usual preferences file that
 // rewrites one whole file on every save (temporary, fsync, rename).
 //
-// Measured on the development machine (ext4, RelWithDebInfo, --benchmark_min_time=0.2),
-// wall time: SQLite set 17.8 us (same key or rotating keys alike), set+save 240 us,
-// checkpoint of 100 fresh writes 1.8 ms, whole-file set+save of 100 keys 535 us. So a
-// store set is about 30x cheaper than a whole-file save, and even a durable save()
-// costs less than half of one. Syscalls dominate a set: two pwrites and six fcntl
-// locks, with no fsync.
+// Measured on the development machine (ext4, RelWithDebInfo, shared, load average 4-10),
+// wall time: SQLite set 7-8 us (same key or rotating keys alike), set+save 360 us,
+// checkpoint of 100 fresh writes 1.2-1.6 ms, whole-file set+save of 100 keys 660-700 us.
+// So a store set is about 90x cheaper than a whole-file save, and even a durable save()
+// costs half of one. A set makes two pwrites and no other system call (the store's
+// locking stays in memory); most of the rest is SQLite's own work, a good part of it
+// the WAL index's hash probing, which grows with the WAL between two folds.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -1,11 +1,14 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,25 @@ TEST_F(SqliteStoreTest, WalGrowsUntilCheckpointThenIsTruncated) {
   EXPECT_EQ(openStore(dataDir())->getInt("score", -1), 1499);
 }
 
+// Without an explicit checkpoint the store's own thread folds a long WAL, catching up on
+// the sets that landed during a fold, after which the WAL starts over: later sets then
+// overwrite its beginning rather than make it longer.
+TEST_F(SqliteStoreTest, WalIsFoldedByTheStoreItselfAndStartsOver) {
+  auto store = openStore(dataDir());
+  const fs::path wal = dataDir() / "store.db-wal";
+  for (int i = 0; i < 2100; ++i) store->setInt("score", i);
+  bool startedOver = false;
+  for (int tries = 0; tries < 200 && !startedOver; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const auto size = fs::file_size(wal);
+    for (int i = 0; i < 10; ++i) store->setInt("score", i);
+    startedOver = fs::file_size(wal) == size;
+  }
+  EXPECT_TRUE(startedOver) << "the WAL kept growing: " << fs::file_size(wal) << " bytes";
+  EXPECT_EQ(store->getInt("score", -1), 9);
+  EXPECT_EQ(test::errorCount(), 0);
+}
+
 // A child process sets keys and reports each set the moment it returns; the parent
 // kills it with SIGKILL mid-stream. Every reported value must be there afterwards.
 TEST_F(SqliteStoreTest, KilledProcessLosesNoSetThatReturned) {
@@ -171,6 +193,40 @@ TEST_F(SqliteStoreTest, KilledProcessLosesNoSetThatReturned) {
   EXPECT_EQ(lost, 0) << "of " << acked + 1 << " reported sets";
   EXPECT_GE(store->getInt("latest", -1), acked);
   EXPECT_EQ(test::errorCount(), 0);
+}
+
+// The store keeps its locks and WAL index in memory, which is only safe while no other
+// process writes the file: a second one must be turned away, not let in.
+TEST_F(SqliteStoreTest, ASecondProcessIsKeptOutWhileTheStoreIsOpen) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t owner = ::fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    ::close(ready[0]);
+    auto store = openStore(dataDir());
+    store->setInt("owner", 1);
+    const char byte = store->persistent() ? 'y' : 'n';
+    (void)!::write(ready[1], &byte, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  {
+    auto intruder = openStore(dataDir());
+    EXPECT_FALSE(intruder->persistent());
+    EXPECT_EQ(test::logCount(LogLevel::Error, {"cannot open"}), 1);
+  }
+  ::kill(owner, SIGKILL);
+  int status = 0;
+  ::waitpid(owner, &status, 0);
+  ASSERT_EQ(byte, 'y');
+
+  auto store = openStore(dataDir());
+  ASSERT_TRUE(store->persistent());
+  EXPECT_EQ(store->all(), (Entries{{"owner", 1}}));
 }
 
 // A file-size limit stands in for a full disk: past it every write of the WAL fails.

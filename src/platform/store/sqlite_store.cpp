@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -29,6 +30,33 @@ constexpr int kBusyTimeoutMs = 100;
 // over from its beginning.
 constexpr int kWalPagesBeforeCheckpoint = 2048;
 constexpr int kMaxBackups = 100000;
+// How soon a fold that could not take the whole WAL (sets kept coming) is followed by
+// the next.
+constexpr std::chrono::milliseconds kCatchUpDelay{20};
+
+// The process takes one exclusive lock on the file when it first touches it and holds
+// it until its last connection closes; between the game's connection and the
+// checkpointer's, locking and the WAL index stay in memory. So a set makes no locking
+// system call, and no other process can write the file under us (it finds it busy).
+// Builds without that VFS (null) use the default, with file locks and a shared index;
+// the browser's SQLite locks its one connection exclusively already.
+const char* storeVfs() {
+#if defined(__EMSCRIPTEN__)
+  return nullptr;
+#else
+  static const char* const name = sqlite3_vfs_find("unix-excl") ? "unix-excl" : nullptr;
+  return name;
+#endif
+}
+
+// SQLite's memory statistics put every allocation of every connection behind one
+// global mutex, so the game thread's set would queue behind the checkpointer's fold.
+// The store reads no statistics. Once per process, before SQLite starts up; when
+// something else started it already the call is refused and nothing changes.
+void configureSqliteOnce() {
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)configured;
+}
 
 // Resets a cached statement when the call that used it ends, whatever the path.
 class StatementUse {
@@ -163,7 +191,7 @@ class SqliteStore::Checkpointer {
  public:
   static std::unique_ptr<Checkpointer> start(const fs::path& file) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, storeVfs()) != SQLITE_OK ||
         execOne(db, "PRAGMA synchronous=NORMAL") != SQLITE_OK) {
       sqlite3_close_v2(db);
       return nullptr;
@@ -204,18 +232,29 @@ class SqliteStore::Checkpointer {
 
   void run() {
     std::unique_lock lock(mutex_);
+    bool catchUp = false;
+    int lastLogFrames = -1;
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || requested_.load(); });
+      // Sets that land during a fold stay in the WAL, which only starts over once a fold
+      // has taken all of it. A fold only sees the WAL as it was when it began, so folds
+      // follow each other, unasked, until one finds nothing new.
+      if (catchUp) wake_.wait_for(lock, kCatchUpDelay, [&] { return stop_; });
+      else wake_.wait(lock, [&] { return stop_ || requested_.load(); });
       if (stop_) return;
+      requested_ = false;
       lock.unlock();
       int rc;
+      int logFrames = 0;
+      int folded = 0;
       {
         std::lock_guard folding(folding_);
         // Passive: it copies what no reader still needs and never waits for the writer.
-        rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
       }
       lock.lock();
-      requested_ = false;
+      const bool ran = rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY;
+      catchUp = ran && (folded < logFrames || logFrames != lastLogFrames);
+      lastLogFrames = catchUp ? logFrames : -1;
       if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
         failure_ = sqliteError(db_, rc);
         failed_ = true;
@@ -235,6 +274,7 @@ class SqliteStore::Checkpointer {
 };
 
 SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
+  configureSqliteOnce();
   OpenResult result;
   auto fail = [&](OpenFailure failure, std::string reason) {
     result.failure = failure;
@@ -243,7 +283,9 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   };
 
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // Each connection is used by one thread only: the game's, or the checkpointer's.
+  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           storeVfs());
   if (rc != SQLITE_OK) {
     std::string reason = sqliteError(db, rc);
     sqlite3_close_v2(db);
@@ -290,6 +332,7 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
     if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
   }
   // Replaces the automatic checkpoint hook that the pragma just removed; it only counts.
+  store->nextFoldAt_ = kWalPagesBeforeCheckpoint;
   sqlite3_wal_hook(db, &SqliteStore::onWalCommit, store.get());
 
   if (fresh) {
@@ -351,7 +394,14 @@ bool SqliteStore::prepareAll(std::string& error) {
 
 int SqliteStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
   auto* store = static_cast<SqliteStore*>(self);
-  if (pages >= kWalPagesBeforeCheckpoint && store->checkpointer_) store->checkpointer_->request();
+  // A shorter WAL than last time means it started over. Asking again only after another
+  // stretch of growth keeps the wake-up (a system call) off nearly every set.
+  if (pages < store->walPages_) store->nextFoldAt_ = kWalPagesBeforeCheckpoint;
+  store->walPages_ = pages;
+  if (pages >= store->nextFoldAt_ && store->checkpointer_) {
+    store->nextFoldAt_ = pages + kWalPagesBeforeCheckpoint;
+    store->checkpointer_->request();
+  }
   return SQLITE_OK;
 }
 

@@ -25,8 +25,11 @@ std::unique_ptr<KeyValueStore> openStore(const std::filesystem::path& dataDir);
 // frame path, yet a killed process loses nothing since the write has reached the OS.
 // save() adds the fsync that makes it survive power loss. The WAL is folded into the
 // main file by a thread of the store's own, on a connection of its own (which syncs
-// both files as it goes), once the WAL grows past a few megabytes; so no set ever waits
-// for a checkpoint. checkpoint() folds it at once, on the caller's thread.
+// both files as it goes), once the WAL grows past a couple of megabytes; so no set ever
+// waits for a checkpoint. checkpoint() folds it at once, on the caller's thread. The
+// process holds the file exclusively while the store is open, so the two connections
+// lock each other in memory: a set costs two writes to the WAL and no other system call.
+// A second process opening the same file gets Unavailable.
 //
 // A write that fails (a full disk) is kept in memory, read back as written, retried
 // before every later write and at checkpoint(), and reported by lastWriteError().
@@ -99,6 +102,8 @@ class SqliteStore final : public KeyValueStore {
   Pending unsaved_;       // failed writes, retried until they land
   Pending batchWrites_;   // the open batch's writes, kept until its commit
   int batchDepth_ = 0;
+  int walPages_ = 0;    // frames in the WAL after the last commit
+  int nextFoldAt_ = 0;  // WAL frames at which the checkpointer is asked next
   bool batchFailed_ = false;
   std::unique_ptr<Checkpointer> checkpointer_;
 };
