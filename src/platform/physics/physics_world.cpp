@@ -258,6 +258,8 @@ struct PhysicsWorld::Impl {
     uint32_t checkedSync = 0;  // last sync that re-read it
     size_t awakeAt = 0;        // index in `awake` while live and static
     uint32_t objectSlot = 0;   // of its object, for collidersOn
+    // Slots of its object and every object above it when last counted in collidersBelow.
+    std::vector<uint32_t> countedOn;
   };
 
   // One per enabled rigid body.
@@ -352,6 +354,9 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Component*, Entry*> entryOf;
   // Entries per object, by slot index: a moved subtree is mostly objects without any.
   std::vector<uint32_t> collidersOn;
+  // Entries on or below each object, by slot index, so the walk down a moved subtree
+  // (the runner's model, its bones) skips branches without a collider at all.
+  std::vector<uint32_t> collidersBelow;
   std::vector<Entry*> riders;  // triggers with their own object on a rigid body
   std::vector<Entry*> awake;   // static colliders taken into the simulated world
   std::vector<Entry*> near;    // found by the last reach query
@@ -429,6 +434,7 @@ struct PhysicsWorld::Impl {
     e->objectSlot = c.gameObject().slotId().index;
     if (e->objectSlot >= collidersOn.size()) collidersOn.resize(e->objectSlot + 1);
     ++collidersOn[e->objectSlot];
+    countAncestry(*e);
     Entry* raw = e.get();
     entries.push_back(std::move(e));
     entryOf[&c] = raw;
@@ -441,6 +447,7 @@ struct PhysicsWorld::Impl {
     Entry* e = it->second;
     entryOf.erase(it);
     --collidersOn[e->objectSlot];
+    uncount(*e);
     detach(*e);
     auto pos = std::find_if(entries.begin(), entries.end(), [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
     std::swap(*pos, entries.back());
@@ -817,14 +824,41 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  void countAncestry(Entry& e) {
+    for (const Transform* n = &e.collider->transform(); n; n = n->parent()) {
+      uint32_t slot = n->gameObject().slotId().index;
+      if (slot >= collidersBelow.size()) collidersBelow.resize(slot + 1);
+      ++collidersBelow[slot];
+      e.countedOn.push_back(slot);
+    }
+  }
+  void uncount(Entry& e) {
+    for (uint32_t slot : e.countedOn) --collidersBelow[slot];
+    e.countedOn.clear();
+  }
+  // After a re-parent of the collider's object or one above it. Whatever was re-parented
+  // is on the moved list, and the path from it down here was counted, so the walk that
+  // finds this entry gets here before any count is stale.
+  void recountIfReparented(Entry& e) {
+    size_t i = 0;
+    const Transform* n = &e.collider->transform();
+    for (; n && i < e.countedOn.size(); n = n->parent(), ++i)
+      if (n->gameObject().slotId().index != e.countedOn[i]) break;
+    if (!n && i == e.countedOn.size()) return;
+    uncount(e);
+    countAncestry(e);
+  }
+
   // Every static collider on g or below it, each once per sync.
   void resyncBelow(GameObject& g) {
     uint32_t slot = g.slotId().index;
+    if (slot >= collidersBelow.size() || collidersBelow[slot] == 0) return;
     if (slot < collidersOn.size() && collidersOn[slot] > 0)
       for (auto& c : g.components()) {
         auto it = entryOf.find(c.get());
         if (it == entryOf.end()) continue;
         Entry& e = *it->second;
+        recountIfReparented(e);
         if (!e.object || e.body || e.checkedSync == syncCount) continue;
         e.checkedSync = syncCount;
         resync(e);
