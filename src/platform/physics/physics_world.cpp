@@ -243,7 +243,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionShape> shape;
     // Static colliders and triggers have their own object; solid colliders of a body
     // are children of its compound shape instead.
-    std::unique_ptr<btCollisionObject> object;
+    // Held in place: a scene load makes thousands, one allocation each saved.
+    std::optional<btCollisionObject> object;
     ShapeKey key;
     Frame frame;  // world frame of the own object, or the place in the body
     // Inputs as of the last sync: nothing is derived again while they hold.
@@ -328,7 +329,7 @@ struct PhysicsWorld::Impl {
   ~Impl() {
     world.getPairCache()->setOverlapFilterCallback(nullptr);
     for (auto& e : entries)
-      if (e->object) home(*e).removeCollisionObject(e->object.get());
+      if (e->object) home(*e).removeCollisionObject(&*e->object);
     for (auto& b : bodies)
       if (b->body) world.removeRigidBody(b->body.get());
   }
@@ -407,7 +408,7 @@ struct PhysicsWorld::Impl {
     for (auto& e : entries)
       if (e->body == b) {
         if (e->object) {
-          world.removeCollisionObject(e->object.get());
+          world.removeCollisionObject(&*e->object);
           std::erase(riders, e.get());
         }
         e->object.reset();
@@ -473,7 +474,7 @@ struct PhysicsWorld::Impl {
       return;
     }
     e.frame = frame;
-    e.object = std::make_unique<btCollisionObject>();
+    e.object.emplace();
     btCollisionObject& o = *e.object;
     o.setCollisionShape(e.shape.get());
     o.setWorldTransform(bt(finite(frame) ? frame : Frame{}));
@@ -583,7 +584,7 @@ struct PhysicsWorld::Impl {
     if (e.object) {
       if (e.body) std::erase(riders, &e);
       else if (e.live) unlistAwake(e);
-      home(e).removeCollisionObject(e.object.get());
+      home(e).removeCollisionObject(&*e.object);
       e.object.reset();
       e.live = false;
     } else if (Body* b = e.body) {
@@ -611,6 +612,8 @@ struct PhysicsWorld::Impl {
         attach(*e, want);
       }
     }
+    // A scene load hands over thousands at once: one rehash, not a dozen.
+    entryOf.reserve(entryOf.size() + pendingColliders.size());
     for (auto& r : pendingColliders)
       if (Collider* c = r.get(); c && c->isActiveAndEnabled() && !entryOf.count(c)) addEntry(*c);
     pendingColliders.clear();
@@ -820,7 +823,7 @@ struct PhysicsWorld::Impl {
       }
       e.frame = frame;
       e.object->setWorldTransform(bt(frame));
-      home(e).updateSingleAabb(e.object.get());
+      home(e).updateSingleAabb(&*e.object);
     }
   }
 
