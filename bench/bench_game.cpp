@@ -21,7 +21,7 @@ void BM_FrameOfARun(benchmark::State& state) {
   loadGameScene(rt, dir.path(), kGameScene);
   measureFramesOfARun(state, rt);
 }
-BENCHMARK(BM_FrameOfARun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfARun)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_LevelReload(benchmark::State& state) {
   Log::setEcho(false);

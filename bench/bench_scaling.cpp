@@ -53,7 +53,7 @@ void loadPadded(Runtime& rt, const BenchDir& dir, int walls) {
   loadGameScene(rt, dir.path() / "data", paddedGame(dir.path(), walls));
 }
 
-// A frame of a run in the padded level; the level restarts (untimed) when a run ends.
+// A frame of a run in the padded level; the level restarts untimed when a run ends.
 void BM_FrameOfARunWithStaticWalls(benchmark::State& state) {
   Log::setEcho(false);
   BenchDir dir;
@@ -61,7 +61,7 @@ void BM_FrameOfARunWithStaticWalls(benchmark::State& state) {
   loadPadded(rt, dir, int(state.range(0)));
   measureFramesOfARun(state, rt);
 }
-BENCHMARK(BM_FrameOfARunWithStaticWalls)->Arg(0)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameOfARunWithStaticWalls)->Arg(0)->Arg(300)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Reloading the padded level and its first frame.
 void BM_LevelReloadWithStaticWalls(benchmark::State& state) {

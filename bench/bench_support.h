@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -45,7 +46,9 @@ inline void loadGameScene(Runtime& rt, const std::filesystem::path& dataDir, con
 }
 
 // Frames of a running level: the runner follows the path, steers and meets walls and
-// pick-ups; the scene is reloaded (untimed) whenever a run ends.
+// pick-ups. Only the frames are timed (register with UseManualTime()): when a run ends
+// the scene is reloaded and the next run started outside the timed region, so neither
+// the reload nor the pause and resume of the timer weighs on the figure.
 inline void measureFramesOfARun(benchmark::State& state, Runtime& rt) {
   auto start = [&] {
     rt.step(kDt);
@@ -56,13 +59,13 @@ inline void measureFramesOfARun(benchmark::State& state, Runtime& rt) {
   int frame = 0;
   for (auto _ : state) {
     rt.system<Input>().setDrag((frame++ / 30) % 2 ? 0.05f : -0.05f);
+    auto t0 = std::chrono::steady_clock::now();
     rt.step(kDt);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (GameManager::Instance()->CurrentGameState != GameState::IN_GAME) {
-      state.PauseTiming();
       (void)rt.reloadActiveScene();
       rt.flushPendingLoad();
       start();
-      state.ResumeTiming();
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "game/math_function.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,17 @@ std::string MathFunction::NiceTimeFormat(float timeToFormat) {
   double t = std::isfinite(timeToFormat) && timeToFormat > 0 ? double(timeToFormat) : 0.0;
   double minutes = std::floor(t / 60.0);
   int seconds = int(std::clamp(std::floor(t - minutes * 60.0), 0.0, 59.0));
+  // The run's clock shows this every frame: whole minutes print as an integer, which
+  // reads the same as "%.0f" and costs a fraction of it; only absurd times take printf.
   char text[64];
+  if (minutes < 1e15) {
+    auto [end, ec] = std::to_chars(text, text + 32, static_cast<long long>(minutes));
+    (void)ec;  // 16 digits at most fit
+    *end++ = ':';
+    *end++ = char('0' + seconds / 10);
+    *end++ = char('0' + seconds % 10);
+    return std::string(text, end);
+  }
   std::snprintf(text, sizeof text, "%.0f:%02d", minutes, seconds);
   return text;
 }

@@ -20,6 +20,7 @@ TEST(MathFunctionTest, NiceTimeFormat) {
     const char* text;
   } cases[] = {
       {75.4f, "1:15"}, {5, "0:05"}, {600, "10:00"}, {59.99f, "0:59"}, {3600, "60:00"}, {0, "0:00"},
+      {1e9f, "16666666:40"},
       // Times with no clock reading show as zero.
       {-5, "0:00"}, {NAN, "0:00"}, {INFINITY, "0:00"},
   };

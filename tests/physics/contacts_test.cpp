@@ -85,7 +85,8 @@ TEST_F(ContactsTest, StaticCollidersSleepWhileTheRunnerStaysAwake) {
 }
 
 // A static collider left out of the step must still be met wherever it comes to be:
-// moved itself, moved with its parent, moved while disabled, or simply far ahead.
+// moved itself, moved with its parent, moved while disabled, moved by a parent it was
+// given since, or simply far ahead.
 TEST_F(ContactsTest, StaticCollidersAreMetWhereverTheyComeToBe) {
   struct Case {
     const char* name;
@@ -102,6 +103,15 @@ TEST_F(ContactsTest, StaticCollidersAreMetWhereverTheyComeToBe) {
          w.getComponent<BoxCollider>()->setEnabled(true);
        }},
       {"far ahead", {0, 0, 35}, nullptr},
+      // The carrier held no collider until the wall came under it.
+      {"carried by a new parent", {100, 0, 0},
+       [this](GameObject& h, GameObject& w) {
+         GameObject& carrier = rt.createObject("Carrier", &h.transform());
+         carrier.transform().setPosition({100, 50, 0});
+         w.transform().setParent(&carrier.transform(), false);
+         frames(2);
+         carrier.transform().setPosition({0, 0, 0});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -243,7 +243,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionShape> shape;
     // Static colliders and triggers have their own object; solid colliders of a body
     // are children of its compound shape instead.
-    std::unique_ptr<btCollisionObject> object;
+    // Held in place: a scene load makes thousands, one allocation each saved.
+    std::optional<btCollisionObject> object;
     ShapeKey key;
     Frame frame;  // world frame of the own object, or the place in the body
     // Inputs as of the last sync: nothing is derived again while they hold.
@@ -258,6 +259,8 @@ struct PhysicsWorld::Impl {
     uint32_t checkedSync = 0;  // last sync that re-read it
     size_t awakeAt = 0;        // index in `awake` while live and static
     uint32_t objectSlot = 0;   // of its object, for collidersOn
+    // Slots of its object and every object above it when last counted in collidersBelow.
+    std::vector<uint32_t> countedOn;
   };
 
   // One per enabled rigid body.
@@ -326,7 +329,7 @@ struct PhysicsWorld::Impl {
   ~Impl() {
     world.getPairCache()->setOverlapFilterCallback(nullptr);
     for (auto& e : entries)
-      if (e->object) home(*e).removeCollisionObject(e->object.get());
+      if (e->object) home(*e).removeCollisionObject(&*e->object);
     for (auto& b : bodies)
       if (b->body) world.removeRigidBody(b->body.get());
   }
@@ -352,6 +355,9 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const Component*, Entry*> entryOf;
   // Entries per object, by slot index: a moved subtree is mostly objects without any.
   std::vector<uint32_t> collidersOn;
+  // Entries on or below each object, by slot index, so the walk down a moved subtree
+  // (the runner's model, its bones) skips branches without a collider at all.
+  std::vector<uint32_t> collidersBelow;
   std::vector<Entry*> riders;  // triggers with their own object on a rigid body
   std::vector<Entry*> awake;   // static colliders taken into the simulated world
   std::vector<Entry*> near;    // found by the last reach query
@@ -402,7 +408,7 @@ struct PhysicsWorld::Impl {
     for (auto& e : entries)
       if (e->body == b) {
         if (e->object) {
-          world.removeCollisionObject(e->object.get());
+          world.removeCollisionObject(&*e->object);
           std::erase(riders, e.get());
         }
         e->object.reset();
@@ -429,6 +435,7 @@ struct PhysicsWorld::Impl {
     e->objectSlot = c.gameObject().slotId().index;
     if (e->objectSlot >= collidersOn.size()) collidersOn.resize(e->objectSlot + 1);
     ++collidersOn[e->objectSlot];
+    countAncestry(*e);
     Entry* raw = e.get();
     entries.push_back(std::move(e));
     entryOf[&c] = raw;
@@ -441,6 +448,7 @@ struct PhysicsWorld::Impl {
     Entry* e = it->second;
     entryOf.erase(it);
     --collidersOn[e->objectSlot];
+    uncount(*e);
     detach(*e);
     auto pos = std::find_if(entries.begin(), entries.end(), [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
     std::swap(*pos, entries.back());
@@ -466,7 +474,7 @@ struct PhysicsWorld::Impl {
       return;
     }
     e.frame = frame;
-    e.object = std::make_unique<btCollisionObject>();
+    e.object.emplace();
     btCollisionObject& o = *e.object;
     o.setCollisionShape(e.shape.get());
     o.setWorldTransform(bt(finite(frame) ? frame : Frame{}));
@@ -576,7 +584,7 @@ struct PhysicsWorld::Impl {
     if (e.object) {
       if (e.body) std::erase(riders, &e);
       else if (e.live) unlistAwake(e);
-      home(e).removeCollisionObject(e.object.get());
+      home(e).removeCollisionObject(&*e.object);
       e.object.reset();
       e.live = false;
     } else if (Body* b = e.body) {
@@ -604,6 +612,8 @@ struct PhysicsWorld::Impl {
         attach(*e, want);
       }
     }
+    // A scene load hands over thousands at once: one rehash, not a dozen.
+    entryOf.reserve(entryOf.size() + pendingColliders.size());
     for (auto& r : pendingColliders)
       if (Collider* c = r.get(); c && c->isActiveAndEnabled() && !entryOf.count(c)) addEntry(*c);
     pendingColliders.clear();
@@ -813,18 +823,45 @@ struct PhysicsWorld::Impl {
       }
       e.frame = frame;
       e.object->setWorldTransform(bt(frame));
-      home(e).updateSingleAabb(e.object.get());
+      home(e).updateSingleAabb(&*e.object);
     }
+  }
+
+  void countAncestry(Entry& e) {
+    for (const Transform* n = &e.collider->transform(); n; n = n->parent()) {
+      uint32_t slot = n->gameObject().slotId().index;
+      if (slot >= collidersBelow.size()) collidersBelow.resize(slot + 1);
+      ++collidersBelow[slot];
+      e.countedOn.push_back(slot);
+    }
+  }
+  void uncount(Entry& e) {
+    for (uint32_t slot : e.countedOn) --collidersBelow[slot];
+    e.countedOn.clear();
+  }
+  // After a re-parent of the collider's object or one above it. Whatever was re-parented
+  // is on the moved list, and the path from it down here was counted, so the walk that
+  // finds this entry gets here before any count is stale.
+  void recountIfReparented(Entry& e) {
+    size_t i = 0;
+    const Transform* n = &e.collider->transform();
+    for (; n && i < e.countedOn.size(); n = n->parent(), ++i)
+      if (n->gameObject().slotId().index != e.countedOn[i]) break;
+    if (!n && i == e.countedOn.size()) return;
+    uncount(e);
+    countAncestry(e);
   }
 
   // Every static collider on g or below it, each once per sync.
   void resyncBelow(GameObject& g) {
     uint32_t slot = g.slotId().index;
+    if (slot >= collidersBelow.size() || collidersBelow[slot] == 0) return;
     if (slot < collidersOn.size() && collidersOn[slot] > 0)
       for (auto& c : g.components()) {
         auto it = entryOf.find(c.get());
         if (it == entryOf.end()) continue;
         Entry& e = *it->second;
+        recountIfReparented(e);
         if (!e.object || e.body || e.checkedSync == syncCount) continue;
         e.checkedSync = syncCount;
         resync(e);
