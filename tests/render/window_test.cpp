@@ -23,8 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+// The image reader's code comes with the renderer's stb sources, which the tests build.
 #if __has_include(<stb_image.h>)
 #include <stb_image.h>
 #else

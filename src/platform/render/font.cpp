@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 
 namespace lifespan {
 
@@ -33,13 +34,19 @@ bool Font::load(const fs::path& file, std::string& error) {
     error = "cannot read the font " + file.string();
     return false;
   }
-  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the whole file: the font is read while the player waits for the first frame.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  std::vector<uint8_t> data(size > 0 ? size_t(size) : 0);
+  if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()))) data.clear();
   stbtt_fontinfo info;
   if (data.empty() || stbtt_GetNumberOfFonts(data.data()) < 1 ||
       !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
     error = file.string() + " is not a TrueType font";
     return false;
   }
+  ahead_.clear();  // waits for bakes that read the old file
   data_ = std::move(data);
   atlases_.clear();
   return true;
@@ -63,11 +70,50 @@ FontAtlas* Font::atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<u
       return atlases_.front().get();
     }
 
+  std::unique_ptr<FontAtlas> a;
+  for (auto it = ahead_.begin(); it != ahead_.end(); ++it)
+    if (it->first == pixelSize) {
+      a = it->second.get();
+      ahead_.erase(it);
+      break;
+    }
+  if (!a) a = bake(data_, pixelSize);
+  if (!a) return nullptr;
+  a->lastUse = frame;
+  fresh = true;
+  atlases_.push_front(std::move(a));
+  while (atlases_.size() > kMaxAtlases) {
+    evicted.push_back(atlases_.back()->texture);
+    atlases_.pop_back();
+  }
+  return atlases_.front().get();
+}
+
+void Font::bakeAhead(std::span<const int> pixelSizes) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  (void)pixelSizes;  // no threads: atlas() bakes each size when it is first asked for
+#else
+  if (data_.empty()) return;
+  for (int size : pixelSizes) {
+    size = std::clamp(size, 4, kMaxPixelSize);
+    auto baked = [size](const auto& a) { return a->pixelSize == size; };
+    auto underWay = [size](const auto& p) { return p.first == size; };
+    if (std::any_of(atlases_.begin(), atlases_.end(), baked) || std::any_of(ahead_.begin(), ahead_.end(), underWay))
+      continue;
+    try {
+      ahead_.emplace_back(size, std::async(std::launch::async, [this, size] { return bake(data_, size); }));
+    } catch (const std::system_error&) {
+      return;  // no thread to be had: atlas() bakes it when asked
+    }
+  }
+#endif
+}
+
+std::unique_ptr<FontAtlas> Font::bake(const std::vector<uint8_t>& font, int pixelSize) {
   auto a = std::make_unique<FontAtlas>();
   a->pixelSize = pixelSize;
-  a->lastUse = frame;
   stbtt_fontinfo info;
-  stbtt_InitFont(&info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0));
+  stbtt_InitFont(&info, font.data(), stbtt_GetFontOffsetForIndex(font.data(), 0));
   float scale = stbtt_ScaleForMappingEmToPixels(&info, float(pixelSize));
   int asc = 0, desc = 0, gap = 0;
   stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
@@ -85,7 +131,7 @@ FontAtlas* Font::atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<u
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, a->pixels.data(), side, side, side, 1, nullptr)) return nullptr;
     stbtt_PackSetOversampling(&pc, 1, 1);
-    int ok = stbtt_PackFontRange(&pc, data_.data(), 0, STBTT_POINT_SIZE(float(pixelSize)), int(kFirst), int(kCount),
+    int ok = stbtt_PackFontRange(&pc, font.data(), 0, STBTT_POINT_SIZE(float(pixelSize)), int(kFirst), int(kCount),
                                  packed.data());
     stbtt_PackEnd(&pc);
     if (ok || side >= 4096) break;
@@ -95,13 +141,7 @@ FontAtlas* Font::atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<u
     const stbtt_packedchar& p = packed[i];
     a->glyphs[i] = {float(p.x0), float(p.y0), float(p.x1), float(p.y1), p.xoff, p.yoff, p.xoff2, p.yoff2, p.xadvance};
   }
-  fresh = true;
-  atlases_.push_front(std::move(a));
-  while (atlases_.size() > kMaxAtlases) {
-    evicted.push_back(atlases_.back()->texture);
-    atlases_.pop_back();
-  }
-  return atlases_.front().get();
+  return a;
 }
 
 float Font::measure(const FontAtlas& a, std::string_view s) {

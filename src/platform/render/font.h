@@ -4,8 +4,10 @@
 // Sizes that animate reuse the resting size's atlas, scaled.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,14 +53,22 @@ class Font {
   // tells the caller it must upload the pixels. Atlases not used for a while are
   // dropped beyond kMaxAtlases; `evicted` receives their GL names.
   FontAtlas* atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<uint32_t>& evicted);
+  // Starts baking these sizes on threads of their own (those not baked or under way),
+  // for atlas() to take when it first asks for them. Baking is most of what the first
+  // frame's screens cost, so it overlaps with drawing the scene.
+  void bakeAhead(std::span<const int> pixelSizes);
   static constexpr size_t kMaxAtlases = 12;
 
   // Width in pixels of a run of UTF-8 text at the atlas's size.
   static float measure(const FontAtlas& a, std::string_view utf8);
 
  private:
+  static std::unique_ptr<FontAtlas> bake(const std::vector<uint8_t>& font, int pixelSize);
+
   std::vector<uint8_t> data_;
   std::list<std::unique_ptr<FontAtlas>> atlases_;
+  // Bakes under way, which read data_: declared after it, so they end before it goes.
+  std::vector<std::pair<int, std::future<std::unique_ptr<FontAtlas>>>> ahead_;
 };
 
 // Decodes the next UTF-8 codepoint of `s` from `i`, advancing i; U+FFFD for bad bytes.

@@ -48,6 +48,10 @@ class GlRenderer final : public GameRenderer {
     scene_.setQuality(std::clamp(q.particleShare, 0.0f, 1.0f), q.coarsePixels);
     canvases_.clear();
     scene_.collect(rt, sw, sh, canvases_);
+    if (!fontsBakedAhead_) {
+      fontsBakedAhead_ = true;
+      ui_.bakeFontsAhead(canvases_);
+    }
     timings_.collect = millisSince(t0);
     auto t1 = std::chrono::steady_clock::now();
     if (reduced) {
@@ -118,6 +122,7 @@ class GlRenderer final : public GameRenderer {
   SceneRenderer scene_;
   UiRenderer ui_;
   std::vector<Canvas*> canvases_;
+  bool fontsBakedAhead_ = false;  // the first frame's sizes, while the scene is drawn
   RenderTimings timings_;
 };
 

@@ -32,6 +32,9 @@ class UiRenderer {
   // given, is the 3D scene drawn at a lower resolution: it is scaled up over the whole
   // window first, under the screens.
   void draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene = 0);
+  // Starts baking the font sizes the texts on these canvases are drawn at, so the first
+  // frame's atlases are ready by the time the screens are drawn after the scene.
+  void bakeFontsAhead(const std::vector<Canvas*>& canvases);
 
  private:
   struct Vertex {
@@ -60,6 +63,7 @@ class UiRenderer {
   };
 
   void visit(GameObject& o, const UiLayout& parent, float alpha, float pixelsPerUnit);
+  void gatherTextSizes(const GameObject& o, float alpha, float pixelsPerUnit, std::vector<int>& sizes) const;
   Node scan(const GameObject& o) const;
   void addImage(const Image& img, const Rect& px, const Vec4& color);
   void addText(const Text& t, const Rect& px, float scale, float alpha, float pixelsPerUnit);
