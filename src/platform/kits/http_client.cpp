@@ -1,10 +1,10 @@
 #include "platform/kits/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
+
+#include "platform/kits/http_transfer_library.h"
 
 namespace lifespan {
 
@@ -30,50 +30,63 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 HttpClient::~HttpClient() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
+    if (multi_) httpTransferLibrary().multiWakeup(static_cast<CURLM*>(multi_));
   }
-  if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
   if (worker_.joinable()) worker_.join();
-  if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+  if (multi_) httpTransferLibrary().multiCleanup(static_cast<CURLM*>(multi_));
+}
+
+void HttpClient::failAtOnce(HttpRequest& request, const std::string& why) {
+  request.response_.networkError = true;
+  request.response_.error = why;
+  request.done_.store(true, std::memory_order_release);
 }
 
 std::shared_ptr<HttpRequest> HttpClient::get(HttpGet get) {
   auto request = std::make_shared<HttpRequest>();
   request->get_ = std::move(get);
   if (request->get_.url.rfind("https://", 0) != 0) {
-    request->response_.networkError = true;
-    request->response_.error = "only https requests are made";
-    request->done_.store(true, std::memory_order_release);
+    failAtOnce(*request, "only https requests are made");
     return request;
   }
   std::lock_guard lock(mutex_);
-  if (!multi_) {
-    globalInit();
-    multi_ = curl_multi_init();
-    worker_ = std::thread([this] { run(); });
+  if (!unavailable_.empty()) {
+    failAtOnce(*request, unavailable_);
+    return request;
   }
+  // The client's thread opens the library and starts the transfers, so not even the
+  // first request costs the caller's frame more than a push.
+  if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
   incoming_.push_back(request);
-  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  if (multi_) httpTransferLibrary().multiWakeup(static_cast<CURLM*>(multi_));
   return request;
 }
 
 void HttpClient::run() {
-  CURLM* multi = static_cast<CURLM*>(multi_);
+  const HttpTransferLibrary& lib = httpTransferLibrary();
+  CURLM* multi = lib.usable() ? lib.multiInit() : nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (!multi) {
+      // Every request from now on fails at once, with the reason.
+      unavailable_ = lib.usable() ? "HTTPS is not available: libcurl could not start a transfer" : lib.error;
+      for (auto& request : incoming_) failAtOnce(*request, unavailable_);
+      incoming_.clear();
+      return;
+    }
+    multi_ = multi;
+  }
   std::map<CURL*, std::unique_ptr<Transfer>> running;
   auto finish = [&](Transfer& t, CURLcode code) {
     HttpResponse& r = t.request->response_;
     if (code == CURLE_OK) {
-      curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
+      lib.easyGetinfo(t.easy, CURLINFO_RESPONSE_CODE, &r.status);
       r.body = std::move(t.body);
       if (r.status < 200 || r.status > 299) {
         r.httpError = true;
@@ -84,10 +97,10 @@ void HttpClient::run() {
       r.error = t.tooLarge || code == CURLE_FILESIZE_EXCEEDED ? "the answer is larger than " + std::to_string(t.maxBytes) + " bytes"
                 : t.request->cancelled_ ? std::string("the request was cancelled")
                 : *t.error ? std::string(t.error)
-                           : std::string(curl_easy_strerror(code));
+                           : std::string(lib.easyStrerror(code));
     }
-    curl_multi_remove_handle(multi, t.easy);
-    curl_easy_cleanup(t.easy);
+    lib.multiRemoveHandle(multi, t.easy);
+    lib.easyCleanup(t.easy);
     t.request->done_.store(true, std::memory_order_release);
   };
   for (;;) {
@@ -101,22 +114,22 @@ void HttpClient::run() {
       auto t = std::make_unique<Transfer>();
       t->request = request;
       t->maxBytes = request->get_.maxBytes;
-      CURL* e = t->easy = curl_easy_init();
+      CURL* e = t->easy = lib.easyInit();
       const HttpGet& g = request->get_;
-      curl_easy_setopt(e, CURLOPT_URL, g.url.c_str());
-      curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
-      curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-      curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-      curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-      if (!g.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, g.caFile.c_str());
-      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(g.connectTimeoutMs));
-      curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(g.timeoutMs));
-      curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(g.maxBytes));
-      curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
-      curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-      curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
-      curl_multi_add_handle(multi, e);
+      lib.easySetopt(e, CURLOPT_URL, g.url.c_str());
+      lib.easySetopt(e, CURLOPT_PROTOCOLS_STR, "https");
+      lib.easySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+      lib.easySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+      lib.easySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+      if (!g.caFile.empty()) lib.easySetopt(e, CURLOPT_CAINFO, g.caFile.c_str());
+      lib.easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(g.connectTimeoutMs));
+      lib.easySetopt(e, CURLOPT_TIMEOUT_MS, long(g.timeoutMs));
+      lib.easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(g.maxBytes));
+      lib.easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+      lib.easySetopt(e, CURLOPT_WRITEFUNCTION, onData);
+      lib.easySetopt(e, CURLOPT_WRITEDATA, t.get());
+      lib.easySetopt(e, CURLOPT_ERRORBUFFER, t->error);
+      lib.multiAddHandle(multi, e);
       running.emplace(e, std::move(t));
     }
     for (auto it = running.begin(); it != running.end();) {
@@ -128,9 +141,9 @@ void HttpClient::run() {
       }
     }
     int still = 0;
-    curl_multi_perform(multi, &still);
+    lib.multiPerform(multi, &still);
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* m = lib.multiInfoRead(multi, &left)) {
       if (m->msg != CURLMSG_DONE) continue;
       auto it = running.find(m->easy_handle);
       if (it == running.end()) continue;
@@ -140,9 +153,9 @@ void HttpClient::run() {
     // Sleeps until a socket is ready, curl's next timer, a new request or the end;
     // capped so cancellations are seen within a frame or so.
     long wait = 20;
-    curl_multi_timeout(multi, &wait);
+    lib.multiTimeout(multi, &wait);
     if (wait < 0 || wait > 20) wait = 20;
-    curl_multi_poll(multi, nullptr, 0, int(wait), nullptr);
+    lib.multiPoll(multi, nullptr, 0, int(wait), nullptr);
   }
   for (auto& [easy, t] : running) finish(*t, CURLE_ABORTED_BY_CALLBACK);
 }

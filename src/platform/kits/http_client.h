@@ -68,12 +68,14 @@ class HttpClient : public System {
 
  private:
   void run();
+  static void failAtOnce(HttpRequest& request, const std::string& why);
 
   std::mutex mutex_;
   std::vector<std::shared_ptr<HttpRequest>> incoming_;
   // Used by the libcurl client only; the web build's has neither.
   [[maybe_unused]] bool stop_ = false;
   [[maybe_unused]] void* multi_ = nullptr;
+  [[maybe_unused]] std::string unavailable_;  // set when the library cannot be used: why
   std::thread worker_;
 };
 
