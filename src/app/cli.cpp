@@ -230,8 +230,6 @@ int runGame(const Options& o) {
     std::string err;
     if (!rt.system<InputRecorder>().open(o.record, o.seed, o.scene, err)) return fail("--record: " + err);
   }
-  // A window is about to open unless the run is headless: its driver loads meanwhile.
-  if (!o.autoplay && !o.headless) warmUpGlDriver();
   // A window opens before the start scene is built, so the two overlap.
   const bool windowFirst = !o.autoplay && o.script.empty() && !o.headless;
   if (!windowFirst)

@@ -1,9 +1,7 @@
 #include "app/desktop.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -388,58 +386,6 @@ const char* keyName(int k) {
   }
 }
 
-namespace {
-
-// The driver's file: the first folder of LIBGL_DRIVERS_PATH, or the "dri" folder beside
-// the system's GL vendor library. Every Mesa driver there is one file under several
-// names, so the software one stands for them all. Empty when there is none.
-std::string glDriverFile() {
-  std::filesystem::path dir;
-  if (const char* paths = std::getenv("LIBGL_DRIVERS_PATH"); paths && *paths) {
-    std::string_view all(paths);
-    dir = std::string(all.substr(0, all.find(':')));
-  } else {
-    for (const char* vendor : {"libGLX_mesa.so.0", "libGL.so.1"}) {
-      void* lib = dlopen(vendor, RTLD_LAZY | RTLD_LOCAL);
-      if (!lib) continue;
-      link_map* map = nullptr;
-      if (dlinfo(lib, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
-        dir = std::filesystem::path(map->l_name).parent_path() / "dri";
-      // Kept loaded: the window loads it again at once.
-      if (!dir.empty()) break;
-    }
-  }
-  if (dir.empty()) return {};
-  std::error_code ec;
-  std::filesystem::path file = dir / "swrast_dri.so";
-  return std::filesystem::is_regular_file(file, ec) ? file.string() : std::string();
-}
-
-struct GlDriverWarmUp {
-  std::thread thread;
-  ~GlDriverWarmUp() { finish(); }
-  void finish() {
-    if (thread.joinable()) thread.join();
-  }
-};
-
-GlDriverWarmUp& glDriverWarmUp() {
-  static GlDriverWarmUp w;
-  return w;
-}
-
-}  // namespace
-
-void warmUpGlDriver() {
-  GlDriverWarmUp& w = glDriverWarmUp();
-  if (w.thread.joinable() || (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))) return;
-  w.thread = std::thread([] {
-    // The flags the GL library opens its driver with, so that load finds this one.
-    // Never closed: the driver stays for the program's life once a window has used it.
-    if (std::string file = glDriverFile(); !file.empty()) (void)dlopen(file.c_str(), RTLD_NOW | RTLD_GLOBAL);
-  });
-}
-
 DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message) {
   if (!factory()) {
     message = "this program was built without the window front end";
@@ -457,14 +403,6 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     message = "--script: cannot open " + o.script;
     return DesktopEnd::Failed;
   }
-  Window w;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    message = sdlError();
-    return DesktopEnd::NoDisplay;
-  }
-  w.sdlStarted = true;
-  // The environment is written below, which must not race the driver's loading.
-  glDriverWarmUp().finish();
   // Mesa's software rasteriser starts a thread per core, and at a phone-sized frame
   // handing its few tiles out to them costs more CPU than it saves (a run frame at
   // 540x960: 6 ms of CPU with one thread, 9 with two, 11 with fifteen, all well inside
@@ -472,6 +410,12 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
   // Hardware drivers ignore the setting, and a count the user has set stays.
   const long pixels = long(std::max(o.width, 1)) * long(std::max(o.height, 1));
   setenv("LP_NUM_THREADS", std::to_string(std::clamp<long>((pixels + 599999) / 600000, 1, 8)).c_str(), 0);
+  Window w;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    message = sdlError();
+    return DesktopEnd::NoDisplay;
+  }
+  w.sdlStarted = true;
   if (const char* d = SDL_GetCurrentVideoDriver();
       !driverAsked && d && (std::string_view(d) == "offscreen" || std::string_view(d) == "dummy")) {
     message = "no display server answered";

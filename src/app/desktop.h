@@ -73,13 +73,6 @@ void setOverlayFactory(OverlayFactory factory);
 using RendererFactory = std::unique_ptr<GameRenderer> (*)(bool gles);
 void setRendererFactory(RendererFactory factory);
 
-// Starts loading the OpenGL driver on a thread of its own, for a window about to open:
-// mapping the driver and its shader compiler is most of what opening a window costs,
-// and it overlaps with the start-up work before it. Does nothing without a display,
-// with a driver the system does not name, or when called again; the window opens as
-// it would without it.
-void warmUpGlDriver();
-
 // Opens the window and runs the frame loop of `rt` until the window is closed or the
 // frames asked for have run. NoDisplay, with the reason in `message`, when no window
 // can be opened; no frame has run then. Failed, with the reason, for a renderer or

@@ -7,7 +7,6 @@ namespace lifespan {
 
 void setRendererFactory(RendererFactory) {}
 void setOverlayFactory(OverlayFactory) {}
-void warmUpGlDriver() {}
 
 DesktopEnd runDesktop(Runtime&, const DesktopOptions&, std::string& message) {
   message = "the web build has no desktop window";
