@@ -165,22 +165,25 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Exec to first presented frame, the game (its --screenshot path, which saves after the
-// swap) against the bare SDL2 + GL program built beside it, launched in turns.
+// Exec to first presented frame: the game as a player launches it, the game taking a
+// screenshot of that frame (read before the swap, saved after it), and the bare SDL2 +
+// GL program built beside it, launched in turns.
 void BM_StartupAgainstBareWindow(benchmark::State& state) {
   if (!haveDisplay(state)) return;
   constexpr int kLaunches = 9;
   fs::path shot = fs::temp_directory_path() / ("lifespan-bench-shot-" + std::to_string(getpid()) + ".png");
-  std::vector<double> game, bare;
+  std::vector<double> game, withShot, bare;
   for (auto _ : state) {
     for (int i = 0; i < kLaunches; ++i) {
-      double g = launchToPresented(run({"--screenshot", shot.string(), "--frames", "1", "--frame-stats"}, ""));
+      double g = launchToPresented(run({"--frames", "1", "--frame-stats"}, ""));
+      double s = launchToPresented(run({"--screenshot", shot.string(), "--frames", "1", "--frame-stats"}, ""));
       double b = launchToPresented(run({}, "", besideMe("bare_window")));
-      if (g < 0 || b < 0) {
+      if (g < 0 || s < 0 || b < 0) {
         state.SkipWithError("a program did not report its first frame");
         return;
       }
       game.push_back(g);
+      withShot.push_back(s);
       bare.push_back(b);
     }
     state.SetIterationTime(median(game) / 1000);
@@ -190,6 +193,8 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
   state.counters["game_ms"] = median(game);
   state.counters["bare_ms"] = median(bare);
   state.counters["ratio"] = median(game) / median(bare);
+  state.counters["screenshot_ms"] = median(withShot);
+  state.counters["screenshot_ratio"] = median(withShot) / median(bare);
 }
 BENCHMARK(BM_StartupAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
