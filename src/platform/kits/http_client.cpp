@@ -1,5 +1,7 @@
 #include "platform/kits/http_client.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>

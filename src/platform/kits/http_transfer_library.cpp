@@ -1,5 +1,6 @@
 #include "platform/kits/http_transfer_library.h"
 
+#include <curl/curl.h>
 #include <dlfcn.h>
 
 namespace lifespan {
