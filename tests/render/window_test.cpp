@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,6 +346,15 @@ TEST_F(WindowTest, TheScreensAreDrawnAsLaidOut) {
       {"a button at rest", 120, 440, {255, 255, 255}},
   };
   for (const Probe& p : probes) EXPECT_LT(distance(px(p.x, p.y), p.rgb), 12) << p.what;
+
+  // A translucent button shows every pixel covered twice or left out: its face and its
+  // edge blend to one shade each, over and beside each other, and nothing else.
+  std::set<std::array<int, 3>> shades;
+  for (int y = 396; y < 484; ++y)
+    for (int x = 296; x < 504; ++x) shades.insert(px(x, y));
+  EXPECT_LE(shades.size(), 4u) << "the background, the face, the edge and both together";
+  for (int y : {440, 477})
+    for (int x = 320; x < 480; ++x) ASSERT_EQ(px(x, y), px(400, y)) << "a seam across the face at " << x << "," << y;
 
   Picture after = readPng(pressed);
   ASSERT_EQ(after.width, 540);
