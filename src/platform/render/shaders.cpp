@@ -308,9 +308,8 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
-// A triangle's corners share one colour, so it is not interpolated.
 out vec2 vUv;
-flat out vec4 vColor;
+flat out vec4 vColor;  // a triangle's corners share it
 void main() {
   vUv = aUv;
   vColor = aColor;

@@ -300,6 +300,7 @@ void UiRenderer::roundedRect(const Rect& r, float radius, const Vec4& color) {
   // would lay long slivers over the whole button.
   const float x0 = r.x, x1 = r.x + radius, x2 = r.x + r.width - radius, x3 = r.x + r.width;
   const float y0 = r.y, y1 = r.y + radius, y2 = r.y + r.height - radius, y3 = r.y + r.height;
+  // By their corners, not their sizes, so neighbours' edges meet exactly.
   auto rect = [&](float ax, float ay, float bx, float by) {
     if (bx <= ax || by <= ay) return;
     const Vertex a{{ax, ay}, kNoUv, color}, b{{bx, ay}, kNoUv, color}, c{{bx, by}, kNoUv, color}, d{{ax, by}, kNoUv, color};
