@@ -371,6 +371,18 @@ TEST_F(WindowTest, TheScreensAreDrawnAsLaidOut) {
     }
   EXPECT_GT(white, 400) << "no text, or blurred text";
   EXPECT_EQ(outside, 0) << "text outside its rectangle";
+
+  // Two labels of one size with a panel between them: the first hidden under the
+  // panel, the second over it, however the draws are grouped.
+  int under = 0, over = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 540; ++x) {
+      auto c = px(x, y);
+      under += c[0] > 250 && c[1] > 250 && c[2] > 250;
+      over += c[0] > 250 && c[1] > 250 && c[2] < 5;
+    }
+  EXPECT_EQ(under, 0) << "the label under the panel shows";
+  EXPECT_GT(over, 400) << "the label over the panel is hidden";
 }
 
 TEST_F(WindowTest, AClickStartsTheRunAndAMouseDragSteers) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -398,6 +399,51 @@ void UiRenderer::visit(GameObject& o, const UiLayout& parent, float alpha, float
 
 // ---- drawing
 
+void UiRenderer::joinRuns(bool keepFirst) {
+  groups_.clear();
+  groupOf_.clear();
+  boxes_.clear();
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const Run& r = runs_[i];
+    Vec4 box(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+             -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
+    for (size_t v = r.first; v < r.first + r.count; ++v) {
+      const Vec2 p = vertices_[v].position;
+      box = {std::min(box.x, p.x), std::min(box.y, p.y), std::max(box.z, p.x), std::max(box.w, p.y)};
+    }
+    // Back over the groups drawn since: any overlap keeps it where it is.
+    size_t to = groups_.size();
+    for (size_t g = groups_.size(); g-- > (keepFirst ? 1 : 0);) {
+      if (groups_[g].texture == r.texture && groups_[g].rgba == r.rgba) {
+        to = g;
+        break;
+      }
+      const Vec4& b = boxes_[g];
+      if (box.x <= b.z && b.x <= box.z && box.y <= b.w && b.y <= box.w) break;  // touching counts
+    }
+    if (to == groups_.size()) {
+      groups_.push_back({r.texture, r.rgba, 0, 0});
+      boxes_.push_back(box);
+    } else {
+      Vec4& b = boxes_[to];
+      b = {std::min(b.x, box.x), std::min(b.y, box.y), std::max(b.z, box.z), std::max(b.w, box.w)};
+    }
+    groupOf_.push_back(to);
+  }
+  if (groups_.size() == runs_.size()) return;
+  joined_.clear();
+  for (size_t g = 0; g < groups_.size(); ++g) {
+    groups_[g].first = joined_.size();
+    for (size_t i = 0; i < runs_.size(); ++i)
+      if (groupOf_[i] == g)
+        joined_.insert(joined_.end(), vertices_.begin() + long(runs_[i].first),
+                       vertices_.begin() + long(runs_[i].first + runs_[i].count));
+    groups_[g].count = joined_.size() - groups_[g].first;
+  }
+  vertices_.swap(joined_);
+  runs_.swap(groups_);
+}
+
 void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene) {
   rt_ = &rt;
   input_ = rt.findSystem<Input>();
@@ -429,6 +475,7 @@ void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, in
     for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), l, alpha, f);
   }
   if (vertices_.empty()) return;
+  joinRuns(scene != 0);
 
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
