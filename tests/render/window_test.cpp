@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,6 +346,15 @@ TEST_F(WindowTest, TheScreensAreDrawnAsLaidOut) {
   };
   for (const Probe& p : probes) EXPECT_LT(distance(px(p.x, p.y), p.rgb), 12) << p.what;
 
+  // A translucent button shows every pixel covered twice or left out: its face and its
+  // edge blend to one shade each, over and beside each other, and nothing else.
+  std::set<std::array<int, 3>> shades;
+  for (int y = 396; y < 484; ++y)
+    for (int x = 296; x < 504; ++x) shades.insert(px(x, y));
+  EXPECT_LE(shades.size(), 4u) << "the background, the face, the edge and both together";
+  for (int y : {440, 477})
+    for (int x = 320; x < 480; ++x) ASSERT_EQ(px(x, y), px(400, y)) << "a seam across the face at " << x << "," << y;
+
   Picture after = readPng(pressed);
   ASSERT_EQ(after.width, 540);
   EXPECT_LT(distance(after.at(120, H - 1 - 440), {255, 128, 0}), 12) << "a pressed button takes its pressed colour";
@@ -360,6 +370,18 @@ TEST_F(WindowTest, TheScreensAreDrawnAsLaidOut) {
     }
   EXPECT_GT(white, 400) << "no text, or blurred text";
   EXPECT_EQ(outside, 0) << "text outside its rectangle";
+
+  // Two labels of one size with a panel between them: the first hidden under the
+  // panel, the second over it, however the draws are grouped.
+  int under = 0, over = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 540; ++x) {
+      auto c = px(x, y);
+      under += c[0] > 250 && c[1] > 250 && c[2] > 250;
+      over += c[0] > 250 && c[1] > 250 && c[2] < 5;
+    }
+  EXPECT_EQ(under, 0) << "the label under the panel shows";
+  EXPECT_GT(over, 400) << "the label over the panel is hidden";
 }
 
 TEST_F(WindowTest, AClickStartsTheRunAndAMouseDragSteers) {

@@ -107,7 +107,9 @@ uniform vec3 uFogColor;
 out vec3 vNormal;
 out vec3 vView;  // soul: towards the camera; highlight: the half vector, both unnormalised
 #endif
-out vec4 vColor;  // lit colour; fog included except for the soul, whose rim comes first
+out vec3 vColor;  // lit colour; fog included except for the soul, whose rim comes first
+// The instance's alpha, the same over every triangle: not interpolated.
+flat out float vAlpha;
 #if SHADING == 2
 out float vFog;
 #endif
@@ -136,22 +138,23 @@ void main() {
   vView = normalize(toCamera) - uLightDir;
 #endif
 #if SHADING == 2
-  vColor = vec4(iColor.rgb * (0.55 + 0.45 * diffuse) + iEmission.rgb, iColor.a);
+  vColor = iColor.rgb * (0.55 + 0.45 * diffuse) + iEmission.rgb;
   vFog = fog;
 #else
   vec3 c = iColor.rgb;
 #if SHADING != 1 && SHADING != 4
   c *= uAmbient + uLightColor * diffuse;
 #endif
-  vColor = vec4(mix(uFogColor, c + iEmission.rgb, fog), iColor.a);
+  vColor = mix(uFogColor, c + iEmission.rgb, fog);
 #endif
+  vAlpha = iColor.a;
 #if SHADING == 0
   // Broad flat surfaces (the road) keep their highlight, worked out per vertex: it
   // moves slowly across them, and it spares the most pixels of the frame a per-pixel one.
   if (iEmission.a > 0.0) {
     float s = max(dot(n, normalize(normalize(toCamera) - uLightDir)), 0.0);
     float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
-    vColor.rgb += uLightColor * (iEmission.a * fog * s16 * s8);
+    vColor += uLightColor * (iEmission.a * fog * s16 * s8);
   }
 #endif
 #if SHADING == 3
@@ -166,7 +169,8 @@ const char* const kMeshFragment = R"(
 in vec3 vNormal;
 in vec3 vView;
 #endif
-in vec4 vColor;
+in vec3 vColor;
+flat in float vAlpha;
 #if SHADING == 2
 in float vFog;
 uniform vec3 uFogColor;
@@ -184,18 +188,18 @@ void main() {
   vec3 n = normalize(vNormal);
   float edge = 1.0 - max(dot(n, normalize(vView)), 0.0);
   float rim = edge * edge;
-  fragColor = vec4(mix(uFogColor, vColor.rgb + vec3(rim * 0.9), vFog), clamp(vColor.a + rim * 0.5, 0.0, 1.0));
+  fragColor = vec4(mix(uFogColor, vColor + vec3(rim * 0.9), vFog), clamp(vAlpha + rim * 0.5, 0.0, 1.0));
 #elif SHADING == 3
   float s = max(dot(normalize(vNormal), normalize(vView)), 0.0);
   // s^24 by squaring: far cheaper than pow() on a software rasteriser.
   float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4, s16 = s8 * s8;
-  fragColor = vec4(vColor.rgb + uLightColor * (vSpecular * s16 * s8), vColor.a);
+  fragColor = vec4(vColor + uLightColor * (vSpecular * s16 * s8), vAlpha);
 #elif SHADING == 4
   // Darkest under the middle, fading to nothing at the rim.
   float f = 1.0 - clamp(dot(vLocal, vLocal), 0.0, 1.0);
-  fragColor = vec4(vColor.rgb, vColor.a * f * f);
+  fragColor = vec4(vColor, vAlpha * f * f);
 #else
-  fragColor = vColor;
+  fragColor = vec4(vColor, vAlpha);
 #endif
 }
 )";
@@ -258,7 +262,7 @@ layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
 out vec2 vCorner;
-out vec4 vColor;
+flat out vec4 vColor;  // a quad's corners share it
 out float vFog;
 void main() {
   vCorner = aCorner;
@@ -270,7 +274,7 @@ void main() {
 
 const char* const kParticleFragment = R"(
 in vec2 vCorner;
-in vec4 vColor;
+flat in vec4 vColor;
 in float vFog;
 uniform vec3 uFogColor;
 layout(location = 0) out vec4 fragColor;
@@ -305,7 +309,7 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
 out vec2 vUv;
-out vec4 vColor;
+flat out vec4 vColor;  // a triangle's corners share it
 void main() {
   vUv = aUv;
   vColor = aColor;
@@ -313,11 +317,11 @@ void main() {
 }
 )";
 
-// Masks keep coverage in the red channel (glyph atlases; plain rectangles use a white
-// texel); sprites are colour pictures tinted by the vertex colour.
+// Masks keep coverage in the red channel (glyph atlases); sprites are colour pictures
+// tinted by the vertex colour. Plain rectangles have a program of their own.
 const char* const kUiFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
+flat in vec4 vColor;
 uniform sampler2D uTexture;
 uniform int uRgba;
 layout(location = 0) out vec4 fragColor;
@@ -329,7 +333,7 @@ void main() {
 
 // Plain rectangles: the vertex colour alone, which spares their pixels a texture fetch.
 const char* const kUiPlainFragment = R"(
-in vec4 vColor;
+flat in vec4 vColor;
 layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -295,26 +296,38 @@ void UiRenderer::roundedRect(const Rect& r, float radius, const Vec4& color) {
   if (r.width <= 0 || r.height <= 0 || color.w <= 0.001f) return;
   usePlain();
   radius = std::min(radius, std::min(r.width, r.height) / 2);
-  // A fan about the centre through each corner's quarter circle, counter-clockwise
-  // from the bottom right.
+  // Three rectangles for the cross and a small fan in each corner: a software
+  // rasteriser pays per triangle in every tile it touches, and a fan about the centre
+  // would lay long slivers over the whole button.
+  const float x0 = r.x, x1 = r.x + radius, x2 = r.x + r.width - radius, x3 = r.x + r.width;
+  const float y0 = r.y, y1 = r.y + radius, y2 = r.y + r.height - radius, y3 = r.y + r.height;
+  // By their corners, not their sizes, so neighbours' edges meet exactly.
+  auto rect = [&](float ax, float ay, float bx, float by) {
+    if (bx <= ax || by <= ay) return;
+    const Vertex a{{ax, ay}, kNoUv, color}, b{{bx, ay}, kNoUv, color}, c{{bx, by}, kNoUv, color}, d{{ax, by}, kNoUv, color};
+    triangle(a, b, c);
+    triangle(a, c, d);
+  };
+  rect(x0, y1, x3, y2);
+  rect(x1, y0, x2, y1);
+  rect(x1, y2, x2, y3);
+  if (radius <= 0) return;
+  // Counter-clockwise from the bottom right; each quarter circle starts and ends on
+  // the rectangles' corners exactly, so no pixel is covered twice.
   constexpr int kSteps = 5;
-  const Vec2 corners[4] = {{r.x + r.width - radius, r.y + radius},
-                           {r.x + r.width - radius, r.y + r.height - radius},
-                           {r.x + radius, r.y + r.height - radius},
-                           {r.x + radius, r.y + radius}};
-  const Vertex centre{r.center(), kNoUv, color};
-  Vec2 first{}, prev{};
-  bool started = false;
-  for (int c = 0; c < 4; ++c)
-    for (int i = 0; i <= kSteps; ++i) {
+  const Vec2 centres[4] = {{x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+  const Vec2 starts[4] = {{x2, y0}, {x3, y2}, {x1, y3}, {x0, y1}};
+  const Vec2 ends[4] = {{x3, y1}, {x2, y3}, {x0, y2}, {x1, y0}};
+  for (int c = 0; c < 4; ++c) {
+    const Vertex centre{centres[c], kNoUv, color};
+    Vec2 prev = starts[c];
+    for (int i = 1; i <= kSteps; ++i) {
       float a = -kPi / 2 + float(c) * kPi / 2 + float(i) * (kPi / 2) / float(kSteps);
-      Vec2 p = corners[c] + Vec2{std::cos(a), std::sin(a)} * radius;
-      if (started) triangle(centre, {prev, kNoUv, color}, {p, kNoUv, color});
-      else first = p;
-      started = true;
+      Vec2 p = i == kSteps ? ends[c] : centres[c] + Vec2{std::cos(a), std::sin(a)} * radius;
+      triangle(centre, {prev, kNoUv, color}, {p, kNoUv, color});
       prev = p;
     }
-  triangle(centre, {prev, kNoUv, color}, {first, kNoUv, color});
+  }
 }
 
 void UiRenderer::addButton(const Rect& px, float edge, bool pressed, const Vec4& color) {
@@ -415,6 +428,51 @@ void UiRenderer::bakeFontsAhead(const std::vector<Canvas*>& canvases) {
 
 // ---- drawing
 
+void UiRenderer::joinRuns(bool keepFirst) {
+  groups_.clear();
+  groupOf_.clear();
+  boxes_.clear();
+  for (size_t i = 0; i < runs_.size(); ++i) {
+    const Run& r = runs_[i];
+    Vec4 box(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+             -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
+    for (size_t v = r.first; v < r.first + r.count; ++v) {
+      const Vec2 p = vertices_[v].position;
+      box = {std::min(box.x, p.x), std::min(box.y, p.y), std::max(box.z, p.x), std::max(box.w, p.y)};
+    }
+    // Back over the groups drawn since: any overlap keeps it where it is.
+    size_t to = groups_.size();
+    for (size_t g = groups_.size(); g-- > (keepFirst ? 1 : 0);) {
+      if (groups_[g].texture == r.texture && groups_[g].rgba == r.rgba) {
+        to = g;
+        break;
+      }
+      const Vec4& b = boxes_[g];
+      if (box.x <= b.z && b.x <= box.z && box.y <= b.w && b.y <= box.w) break;  // touching counts
+    }
+    if (to == groups_.size()) {
+      groups_.push_back({r.texture, r.rgba, 0, 0});
+      boxes_.push_back(box);
+    } else {
+      Vec4& b = boxes_[to];
+      b = {std::min(b.x, box.x), std::min(b.y, box.y), std::max(b.z, box.z), std::max(b.w, box.w)};
+    }
+    groupOf_.push_back(to);
+  }
+  if (groups_.size() == runs_.size()) return;
+  joined_.clear();
+  for (size_t g = 0; g < groups_.size(); ++g) {
+    groups_[g].first = joined_.size();
+    for (size_t i = 0; i < runs_.size(); ++i)
+      if (groupOf_[i] == g)
+        joined_.insert(joined_.end(), vertices_.begin() + long(runs_[i].first),
+                       vertices_.begin() + long(runs_[i].first + runs_[i].count));
+    groups_[g].count = joined_.size() - groups_[g].first;
+  }
+  vertices_.swap(joined_);
+  runs_.swap(groups_);
+}
+
 void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene) {
   rt_ = &rt;
   input_ = rt.findSystem<Input>();
@@ -446,6 +504,7 @@ void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, in
     for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), l, alpha, f);
   }
   if (vertices_.empty()) return;
+  joinRuns(scene != 0);
 
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);

@@ -64,6 +64,10 @@ class UiRenderer {
 
   void visit(GameObject& o, const UiLayout& parent, float alpha, float pixelsPerUnit);
   void gatherTextSizes(const GameObject& o, float alpha, float pixelsPerUnit, std::vector<int>& sizes) const;
+  // Gathers each run into the last earlier one of the same texture when nothing drawn
+  // between them overlaps it, so the screens take fewer draws; every pixel is blended
+  // in the same order.
+  void joinRuns(bool keepFirst);
   Node scan(const GameObject& o) const;
   void addImage(const Image& img, const Rect& px, const Vec4& color);
   void addText(const Text& t, const Rect& px, float scale, float alpha, float pixelsPerUnit);
@@ -92,8 +96,10 @@ class UiRenderer {
   // This frame.
   Runtime* rt_ = nullptr;
   const Input* input_ = nullptr;
-  std::vector<Vertex> vertices_;
-  std::vector<Run> runs_;
+  std::vector<Vertex> vertices_, joined_;
+  std::vector<Run> runs_, groups_;
+  std::vector<size_t> groupOf_;  // per run: the group it joins
+  std::vector<Vec4> boxes_;  // per group: the box of what it draws (min x, min y, max x, max y)
   std::vector<uint32_t> evicted_;
   std::vector<std::pair<size_t, size_t>> lines_;
   GLuint texture_ = 0;  // of the open run
