@@ -13,7 +13,11 @@ T* GameObject::addComponent(Args&&... args) {
   auto c = std::make_unique<T>(std::forward<Args>(args)...);
   T* raw = c.get();
   Component* base = raw;
-  base->classInfo_ = classInfoFor(typeid(T));
+  // Looked up once per class: hashing the type's name for each of a load's thousands
+  // of components adds up. Asked again while the class is not registered yet.
+  static const ClassInfo* info = nullptr;
+  if (!info) info = classInfoFor(typeid(T));
+  base->classInfo_ = info;
   // A frame hook T leaves as the base's would only turn itself off on its first call:
   // off from the start, the component never joins that hook's list (a load adds
   // thousands). A hook that cannot be named here counts as overridden.

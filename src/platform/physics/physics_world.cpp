@@ -301,6 +301,7 @@ struct PhysicsWorld::Impl {
     uint32_t checkedSync = 0;  // last sync that re-read it
     size_t awakeAt = 0;        // index in `awake` while live and static
     uint32_t objectSlot = 0;   // of its object, for collidersOn
+    size_t listedAt = 0;       // index in `entries`
     // Slots of its object and every object above it when last counted in collidersBelow.
     SlotPath countedOn;
   };
@@ -496,6 +497,7 @@ struct PhysicsWorld::Impl {
     ++collidersOn[e->objectSlot];
     countAncestry(*e);
     Entry* raw = e.get();
+    raw->listedAt = entries.size();
     entries.push_back(std::move(e));
     uint32_t slot = c.slotId().index;
     if (slot >= entryAt.size()) entryAt.resize(slot + 1);
@@ -510,8 +512,10 @@ struct PhysicsWorld::Impl {
     --collidersOn[e->objectSlot];
     uncount(*e);
     detach(*e);
-    auto pos = std::find_if(entries.begin(), entries.end(), [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
-    std::swap(*pos, entries.back());
+    // The last entry fills the hole: a scene's teardown removes thousands.
+    size_t at = e->listedAt;
+    std::swap(entries[at], entries.back());
+    entries[at]->listedAt = at;
     entries.pop_back();
   }
 
