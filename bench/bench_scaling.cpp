@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,21 +97,33 @@ void BM_IdleFrameOfMeshObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrameOfMeshObjects)->Arg(100)->Arg(1000)->Arg(3000);
 
-// Building a scene of N boxes, with or without colliders, and its first frame (which
-// takes the colliders into the physics world); torn down untimed.
+// Building a scene of N boxes, with or without colliders, and its first frame, which
+// is one physics step long so that it always takes the colliders into the physics
+// world; torn down untimed. The load and the frame are also reported apart.
 void BM_LoadAndFirstFrameOfBoxes(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   Log::setEcho(false);
   Runtime rt;
+  const float frame = rt.time().fixedDeltaTime;
   const std::string text = sceneOf(int(state.range(0)), state.range(1) != 0);
+  double loadSeconds = 0, frameSeconds = 0;
   for (auto _ : state) {
+    auto t0 = Clock::now();
     auto r = loadSceneFromText(rt, text, "bench");
     if (!r.ok) state.SkipWithError(r.error.c_str());
-    rt.step(kDt);
+    auto t1 = Clock::now();
+    rt.step(frame);
+    auto t2 = Clock::now();
+    loadSeconds += std::chrono::duration<double>(t1 - t0).count();
+    frameSeconds += std::chrono::duration<double>(t2 - t1).count();
     state.PauseTiming();
     for (GameObject* o : std::vector<GameObject*>(rt.roots())) rt.destroyImmediate(o);
-    rt.step(kDt);
+    rt.step(frame);
     state.ResumeTiming();
   }
+  const double n = double(state.iterations());
+  state.counters["load_ms"] = loadSeconds * 1e3 / n;
+  state.counters["first_frame_ms"] = frameSeconds * 1e3 / n;
 }
 BENCHMARK(BM_LoadAndFirstFrameOfBoxes)
     ->ArgsProduct({{300, 1000, 3000}, {0, 1}})

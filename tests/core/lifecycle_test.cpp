@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/core/keep_alive.h"
 #include "platform/core/registry.h"
 #include "support/assert_handler.h"
@@ -155,6 +157,52 @@ TEST_F(LifecycleTest, ComponentsToggledDuringAnUpdateRunOncePerFrame) {
   EXPECT_EQ(before->updates, 3);
   EXPECT_EQ(toggler->updates, 3) << "turned off and on during its own call";
   EXPECT_EQ(after->updates, 3);
+}
+
+// Frame hooks, overridden in every way a component class can: a component is left off
+// the list of a hook only where the hook is still the base's.
+class HookCounter : public Component {
+ public:
+  int updates = 0, lates = 0, fixeds = 0;
+};
+class UpdatesOnly : public HookCounter {
+ protected:
+  void update() override { ++updates; }
+};
+class UpdatesThroughItsBase : public UpdatesOnly {};
+class LateInPublic : public HookCounter {
+ public:
+  void lateUpdate() override { ++lates; }
+};
+class FixedOnly : public HookCounter {
+ private:
+  void fixedUpdate() override { ++fixeds; }
+};
+class NoFrameHooks : public HookCounter {};
+
+TEST_F(LifecycleTest, EveryOverriddenFrameHookIsCalledWhereverItWasOverridden) {
+  struct Case {
+    const char* what;
+    std::function<HookCounter*(GameObject&)> add;
+    int updates, lates, fixeds;
+  } cases[] = {
+      {"update", [](GameObject& o) { return o.addComponent<UpdatesOnly>(); }, 6, 0, 0},
+      {"update of its base", [](GameObject& o) { return o.addComponent<UpdatesThroughItsBase>(); }, 6, 0, 0},
+      {"a public late update", [](GameObject& o) { return o.addComponent<LateInPublic>(); }, 0, 6, 0},
+      {"a private physics step", [](GameObject& o) { return o.addComponent<FixedOnly>(); }, 0, 0, 6},
+      {"none", [](GameObject& o) { return o.addComponent<NoFrameHooks>(); }, 0, 0, 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& o = rt.createObject(c.what);
+    HookCounter* h = c.add(o);
+    // Frames as long as the physics step: one step in each.
+    frames(6, rt.time().fixedDeltaTime);
+    EXPECT_EQ(h->updates, c.updates);
+    EXPECT_EQ(h->lates, c.lates);
+    EXPECT_EQ(h->fixeds, c.fixeds);
+    rt.destroyImmediate(&o);
+  }
 }
 
 TEST_F(LifecycleTest, DeactivatingAParentDisablesTheSubtree) {

@@ -1,5 +1,10 @@
-// Rays, shape sweeps and overlaps against a row of boxes along +x.
+// Rays, shape sweeps and overlaps against a row of boxes along +x, and rays against
+// every collider of a load of many.
 #include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "physics/physics_test_support.h"
 
@@ -143,6 +148,58 @@ TEST_F(QueriesTest, ChangedCollidersAreSeenAfterTheNextSync) {
   fresh.addComponent<SphereCollider>()->radius = 0.25f;
   EXPECT_EQ(name(world().raycast({0, 0, 0}, {1, 0, 0}, kInf, kAllLayers, kIgnore)), "Fresh")
       << "a collider enabled since the last step is found at once";
+}
+
+// A load hands the world all its colliders at once, and they go into its tree together.
+class LoadedCollidersTest : public PhysicsTest {};
+
+TEST_F(LoadedCollidersTest, EveryColliderOfABigLoadIsFoundUntilItGoes) {
+  // A grid of 12 x 10: boxes of two heights (many of one size), spheres and triggers.
+  struct Placed {
+    std::string name;
+    Vec3 at;
+    float top;  // height of the shape's top above the ground
+  };
+  std::vector<Placed> placed;
+  nlohmann::json objects = nlohmann::json::array();
+  for (int i = 0; i < 120; ++i) {
+    Placed p{"Cell " + std::to_string(i), {float(i % 12) * 3, 0, float(i / 12) * 3}, 0.5f};
+    nlohmann::json shape = {{"type", "BoxCollider"}};
+    if (i % 5 == 0) {
+      shape = {{"type", "SphereCollider"}, {"radius", 0.75f}};
+      p.top = 0.75f;
+    } else if (i % 3 == 0) {
+      shape["size"] = {1, 3, 1};
+      p.top = 1.5f;
+    }
+    if (i % 7 == 0) shape["isTrigger"] = true;
+    objects.push_back({{"name", p.name}, {"position", {p.at.x, p.at.y, p.at.z}}, {"components", {shape}}});
+    placed.push_back(p);
+  }
+  scene(nlohmann::json{{"objects", objects}}.dump());
+  frames(2);
+
+  auto check = [&](const char* stage, auto gone) {
+    for (size_t i = 0; i < placed.size(); ++i) {
+      SCOPED_TRACE(std::string(stage) + ": " + placed[i].name);
+      auto hit = world().raycast(placed[i].at + Vec3(0, 10, 0), {0, -1, 0}, 20, kAllLayers, kCollide);
+      if (gone(i)) {
+        EXPECT_FALSE(hit);
+        continue;
+      }
+      ASSERT_TRUE(hit);
+      EXPECT_EQ(hit->collider->gameObject().name(), placed[i].name);
+      EXPECT_NEAR(hit->distance, 10 - placed[i].top, 1e-3f);
+    }
+  };
+  check("loaded", [](size_t) { return false; });
+  EXPECT_EQ(world().stats().colliders, 120);
+
+  // Half of them go, shapes shared with the ones that stay among them.
+  for (size_t i = 0; i < placed.size(); i += 2) rt.destroyImmediate(rt.find(placed[i].name));
+  frames(2);
+  check("half gone", [](size_t i) { return i % 2 == 0; });
+  EXPECT_EQ(world().stats().colliders, 60);
 }
 
 }  // namespace

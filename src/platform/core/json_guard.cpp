@@ -6,21 +6,28 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace lifespan {
 
 int jsonNestingDepth(std::string_view text, int limit) {
   int depth = 0, deepest = 0;
-  bool inString = false, escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    switch (c) {
-      case '"': inString = true; break;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    switch (*p++) {
+      case '"':
+        // Strings are most of a scene file: from quote to quote, passing over those
+        // behind an odd run of backslashes. An unterminated one is the parser's to report.
+        for (;;) {
+          const char* q = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
+          if (!q) return deepest;
+          size_t slashes = 0;
+          for (const char* b = q; b > p && b[-1] == '\\'; --b) ++slashes;
+          p = q + 1;
+          if (slashes % 2 == 0) break;
+        }
+        break;
       case '[':
       case '{':
         if (++depth > deepest) {

@@ -407,8 +407,9 @@ void Runtime::propagateActive(GameObject& o) {
 
 void Runtime::detachFromParent(GameObject& o) {
   auto& list = o.parent_ ? o.parent_->children_ : roots_;
-  auto it = std::find(list.begin(), list.end(), &o);
-  if (it != list.end()) list.erase(it);
+  // Searched from the end: a subtree is torn down last child first.
+  auto it = std::find(list.rbegin(), list.rend(), &o);
+  if (it != list.rend()) list.erase(std::next(it).base());
   o.parent_ = nullptr;
 }
 

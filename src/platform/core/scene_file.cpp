@@ -40,17 +40,8 @@ class Builder {
 
   // Replaces template instances by their definitions, recursively.
   bool expand(const Json& def, Json& out, const std::string& path, int depth) {
-    if (!def.is_object()) return fail(path, "an object definition must be a JSON object");
-    if (depth > kMaxTemplateNesting) return fail(path, "templates nested deeper than " + std::to_string(kMaxTemplateNesting) + " levels (a template that contains itself?)");
-    static const char* const kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                        "components", "children", "lazyChildren", "template", "override", kInstanceMark};
-    for (auto& [k, v] : def.items()) {
-      bool known = false;
-      for (const char* key : kKeys) known = known || k == key;
-      if (!known) return fail(path, "unknown key '" + k + "'");
-    }
-    std::string name = def.contains("name") && def["name"].is_string() ? def["name"].get<std::string>() : "";
-    std::string here = path.empty() ? name : path + "/" + name;
+    if (!checkDefinition(def, path, depth)) return false;
+    std::string here = pathBelow(def, path);
     if (auto t = def.find("template"); t != def.end()) {
       if (!t->is_string()) return fail(here, "\"template\" must be a template name");
       auto tmpl = lib_.find(t->get<std::string>());
@@ -83,21 +74,49 @@ class Builder {
       }
       return true;
     }
-    if (def.contains("override")) return fail(here, "\"override\" is only allowed with \"template\"");
-    out = Json::object();
+    out = def;
+    return expandPlain(out, here, depth);
+  }
+
+  // The same for a definition the caller owns and gives up: objects without a template
+  // stay where they are, so the plain objects of a scene file are not copied.
+  bool expandInPlace(Json& def, const std::string& path, int depth) {
+    if (!checkDefinition(def, path, depth)) return false;
+    if (def.contains("template")) {
+      Json out;
+      if (!expand(def, out, path, depth)) return false;
+      def = std::move(out);
+      return true;
+    }
+    return expandPlain(def, pathBelow(def, path), depth);
+  }
+
+  bool checkDefinition(const Json& def, const std::string& path, int depth) {
+    if (!def.is_object()) return fail(path, "an object definition must be a JSON object");
+    if (depth > kMaxTemplateNesting) return fail(path, "templates nested deeper than " + std::to_string(kMaxTemplateNesting) + " levels (a template that contains itself?)");
+    static const char* const kKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
+                                        "components", "children", "lazyChildren", "template", "override", kInstanceMark};
     for (auto& [k, v] : def.items()) {
-      if (k == "children") {
-        if (!v.is_array()) return fail(here, "\"children\" must be a list");
-        Json kids = Json::array();
-        for (auto& e : v) {
-          Json child;
-          if (!expand(e, child, here, depth)) return false;
-          kids.push_back(std::move(child));
-        }
-        out[k] = std::move(kids);
-      } else {
-        out[k] = v;
-      }
+      bool known = false;
+      for (const char* key : kKeys) known = known || k == key;
+      if (!known) return fail(path, "unknown key '" + k + "'");
+    }
+    return true;
+  }
+
+  static std::string pathBelow(const Json& def, const std::string& path) {
+    auto n = def.find("name");
+    std::string name = n != def.end() && n->is_string() ? n->get<std::string>() : "";
+    return path.empty() ? name : path + "/" + name;
+  }
+
+  // A definition without a template: only its children can change.
+  bool expandPlain(Json& def, const std::string& here, int depth) {
+    if (def.contains("override")) return fail(here, "\"override\" is only allowed with \"template\"");
+    if (auto ch = def.find("children"); ch != def.end()) {
+      if (!ch->is_array()) return fail(here, "\"children\" must be a list");
+      for (auto& e : *ch)
+        if (!expandInPlace(e, here, depth)) return false;
     }
     return true;
   }
@@ -238,27 +257,32 @@ class Builder {
     if (!cdef.is_object()) return fail(ctx.objectPath, "a component must be a JSON object with a \"type\"");
     auto t = cdef.find("type");
     if (t == cdef.end() || !t->is_string()) return fail(ctx.objectPath, "a component needs \"type\": \"ClassName\"");
-    std::string cls = t->get<std::string>();
+    const std::string& cls = t->get_ref<const std::string&>();
     const ClassInfo* info = Registry::instance().find(cls);
-    std::string at = "object '" + ctx.objectPath + "', component '" + cls + "'";
-    if (!info) return failAt(at, "unknown component");
-    if (!info->create) return failAt(at, "an abstract component cannot be placed");
+    // Spelled out only when something is reported: a load places thousands of components.
+    auto at = [&](std::string_view key = {}) {
+      std::string s = "object '" + ctx.objectPath + "', component '" + cls + "'";
+      if (!key.empty()) s += ", field '" + std::string(key) + "'";
+      return s;
+    };
+    if (!info) return failAt(at(), "unknown component");
+    if (!info->create) return failAt(at(), "an abstract component cannot be placed");
     Component* c = info->create(o);
     ctx.component = c;
     for (auto& [key, value] : cdef.items()) {
       if (key == "type") continue;
       if (key == "enabled") {
-        if (!value.is_boolean()) return failAt(at + ", field 'enabled'", "expected true or false");
+        if (!value.is_boolean()) return failAt(at(key), "expected true or false");
         c->setEnabled(value.get<bool>());
         continue;
       }
       const FieldInfo* f = info->field(key);
-      if (!f) return failAt(at + ", field '" + key + "'", "unknown field");
-      if (!f->set) return failAt(at + ", field '" + key + "'", "read-only");
+      if (!f) return failAt(at(key), "unknown field");
+      if (!f->set) return failAt(at(key), "read-only");
       std::string err = f->set(*c, value, ctx);
-      if (!err.empty()) return failAt(at + ", field '" + key + "'", err);
+      if (!err.empty()) return failAt(at(key), err);
       // Deferred references report under the field they came from.
-      for (size_t i = labelled_; i < deferred_.size(); ++i) deferredLabels_.push_back(at + ", field '" + key + "'");
+      for (size_t i = labelled_; i < deferred_.size(); ++i) deferredLabels_.push_back(at(key));
       labelled_ = deferred_.size();
     }
     return true;
@@ -404,13 +428,14 @@ std::shared_ptr<const PreparedScene> prepareScene(Runtime& rt, std::string_view 
       error = label + ": \"objects\" must be a list";
       return nullptr;
     }
+    // The document is ours: its objects move into the prepared scene.
+    prepared->objects.reserve(objs->size());
     for (auto& o : *objs) {
-      Json e;
-      if (!b.expand(o, e, "", 0)) {
+      if (!b.expandInPlace(o, "", 0)) {
         error = b.error();
         return nullptr;
       }
-      prepared->objects.push_back(std::move(e));
+      prepared->objects.push_back(std::move(o));
     }
   }
   return prepared;

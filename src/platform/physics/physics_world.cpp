@@ -227,6 +227,47 @@ float sanitizedMass(float m) { return std::isfinite(m) ? std::max(m, 1e-7f) : 1.
 
 uint64_t pairKey(SlotId id) { return (uint64_t(id.index) << 32) | id.generation; }
 
+// Slot indices from an object up to its root. Scene hierarchies are shallow, so a
+// collider's path mostly fits in place and costs no allocation of its own.
+class SlotPath {
+ public:
+  size_t size() const { return size_; }
+  uint32_t operator[](size_t i) const { return i < kInPlace ? inPlace_[i] : more_[i - kInPlace]; }
+  void push_back(uint32_t slot) {
+    if (size_ < kInPlace) inPlace_[size_] = slot;
+    else more_.push_back(slot);
+    ++size_;
+  }
+  void clear() {
+    size_ = 0;
+    more_.clear();
+  }
+
+ private:
+  static constexpr size_t kInPlace = 8;
+  uint32_t inPlace_[kInPlace] = {};
+  std::vector<uint32_t> more_;
+  size_t size_ = 0;
+};
+
+// What a Bullet shape is made from; the trigger flag belongs to the object, not the shape.
+struct ShapeDims {
+  uint32_t bits[4];
+  bool operator==(const ShapeDims&) const = default;
+};
+ShapeDims dimsOf(const ShapeKey& key) {
+  ShapeDims d{{uint32_t(key.kind), 0, 0, 0}};
+  std::memcpy(&d.bits[1], &key.dims, sizeof(float) * 3);
+  return d;
+}
+struct ShapeDimsHash {
+  size_t operator()(const ShapeDims& d) const {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t b : d.bits) h = (h ^ b) * 1099511628211ull;
+    return size_t(h);
+  }
+};
+
 }  // namespace
 
 // ---- the world's records
@@ -240,7 +281,8 @@ struct PhysicsWorld::Impl {
     ShapeKind kind = ShapeKind::Box;
     Body* body = nullptr;  // the rigid body it moves with; nullptr: static
     bool attached = false;
-    std::unique_ptr<btCollisionShape> shape;
+    // Shared with every collider of the same shape and size (see shapeFor).
+    std::shared_ptr<btCollisionShape> shape;
     // Static colliders and triggers have their own object; solid colliders of a body
     // are children of its compound shape instead.
     // Held in place: a scene load makes thousands, one allocation each saved.
@@ -259,8 +301,9 @@ struct PhysicsWorld::Impl {
     uint32_t checkedSync = 0;  // last sync that re-read it
     size_t awakeAt = 0;        // index in `awake` while live and static
     uint32_t objectSlot = 0;   // of its object, for collidersOn
+    size_t listedAt = 0;       // index in `entries`
     // Slots of its object and every object above it when last counted in collidersBelow.
-    std::vector<uint32_t> countedOn;
+    SlotPath countedOn;
   };
 
   // One per enabled rigid body.
@@ -350,9 +393,13 @@ struct PhysicsWorld::Impl {
   btCollisionObject queryObject;
   Vec3 gravity{0, -9.81f, 0};
 
+  // Before the entries, which hold its shapes, so it is still there as they go.
+  std::unordered_map<ShapeDims, std::weak_ptr<btCollisionShape>, ShapeDimsHash> shapes;
   std::vector<std::unique_ptr<Entry>> entries;
   std::vector<std::unique_ptr<Body>> bodies;  // by depth
-  std::unordered_map<const Component*, Entry*> entryOf;
+  // The entry of each collider by its slot index (null for other components): a load
+  // looks thousands up without hashing or a node each.
+  std::vector<Entry*> entryAt;
   // Entries per object, by slot index: a moved subtree is mostly objects without any.
   std::vector<uint32_t> collidersOn;
   // Entries on or below each object, by slot index, so the walk down a moved subtree
@@ -373,12 +420,25 @@ struct PhysicsWorld::Impl {
   bool reclassify = false;  // rigid bodies came or went: colliders may change owner
 
   std::vector<Entry*> stale;  // colliders whose shape changed during a sync
+  // Static colliders joining together go into the parked tree in one go, once set up.
+  static constexpr size_t kBulkParking = 64;
+  bool parkingInBulk = false;
+  std::vector<Entry*> toPark;
   std::vector<Pair> previous, current;
   std::vector<size_t> began, ended;
 
   // ---- membership
 
+  Entry* entryOf(const Component& c) const {
+    uint32_t slot = c.slotId().index;
+    Entry* e = slot < entryAt.size() ? entryAt[slot] : nullptr;
+    return e && e->collider == &c ? e : nullptr;
+  }
+
   Body* bodyFor(const Collider& c) {
+    // Every running rigid body has been taken in before any collider looks for one, so
+    // with none there is nothing to find up the hierarchy.
+    if (bodyOf.empty()) return nullptr;
     Rigidbody* rb = c.attachedRigidbody();
     if (!rb) return nullptr;
     auto it = bodyOf.find(rb);
@@ -437,21 +497,25 @@ struct PhysicsWorld::Impl {
     ++collidersOn[e->objectSlot];
     countAncestry(*e);
     Entry* raw = e.get();
+    raw->listedAt = entries.size();
     entries.push_back(std::move(e));
-    entryOf[&c] = raw;
+    uint32_t slot = c.slotId().index;
+    if (slot >= entryAt.size()) entryAt.resize(slot + 1);
+    entryAt[slot] = raw;
     attach(*raw, bodyFor(c));
   }
 
   void removeEntry(Collider& c) {
-    auto it = entryOf.find(&c);
-    if (it == entryOf.end()) return;
-    Entry* e = it->second;
-    entryOf.erase(it);
+    Entry* e = entryOf(c);
+    if (!e) return;
+    entryAt[c.slotId().index] = nullptr;
     --collidersOn[e->objectSlot];
     uncount(*e);
     detach(*e);
-    auto pos = std::find_if(entries.begin(), entries.end(), [e](const std::unique_ptr<Entry>& x) { return x.get() == e; });
-    std::swap(*pos, entries.back());
+    // The last entry fills the hole: a scene's teardown removes thousands.
+    size_t at = e->listedAt;
+    std::swap(entries[at], entries.back());
+    entries[at]->listedAt = at;
     entries.pop_back();
   }
 
@@ -463,7 +527,7 @@ struct PhysicsWorld::Impl {
     record(e.chain, c.transform());
     e.raw = rawShape(c, e.kind);
     e.checkedSync = syncCount;  // just read whole: moves listed before now are in
-    e.shape = makeShape(e.key);
+    e.shape = shapeFor(e.key);
     e.body = body;
     e.attached = true;
     if (body && !e.key.trigger) {
@@ -492,9 +556,86 @@ struct PhysicsWorld::Impl {
       o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | response);
       // Asleep wherever it is: Bullet then neither moves it nor recomputes its bounds.
       o.setActivationState(ISLAND_SLEEPING);
-      parked.addCollisionObject(&o, kFixedGroup, kMovingGroup);
       e.live = false;
+      if (parkingInBulk) toPark.push_back(&e);
+      else parked.addCollisionObject(&o, kFixedGroup, kMovingGroup);
     }
+  }
+
+  // Bullet's tree takes one leaf at a time and never rebalances while only queried, so
+  // a load's walls inserted in scene order (rows along the road) make a deep, lopsided
+  // tree: each insertion walks most of it, and so does every query. Inserted spread out
+  // instead (along a space-filling curve, the middle of each run first), it comes out
+  // about balanced.
+  void parkInBulk() {
+    parkingInBulk = false;
+    if (toPark.size() < kBulkParking) {
+      for (Entry* e : toPark) parked.addCollisionObject(&*e->object, kFixedGroup, kMovingGroup);
+      toPark.clear();
+      return;
+    }
+    struct Placed {
+      uint64_t code;
+      Entry* entry;
+    };
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (Entry* e : toPark) {
+      const btVector3& p = e->object->getWorldTransform().getOrigin();
+      lo.setMin(p);
+      hi.setMax(p);
+    }
+    btVector3 span = hi - lo;
+    auto cell = [](btScalar v, btScalar from, btScalar size) {
+      // 21 bits per axis fill the 63 bits of a Morton code.
+      btScalar t = size > 0 ? (v - from) / size : 0;
+      return uint64_t(std::clamp(t, btScalar(0), btScalar(1)) * btScalar((1 << 21) - 1));
+    };
+    auto spread = [](uint64_t x) {  // puts two zero bits between the low 21 bits of x
+      x &= 0x1fffff;
+      x = (x | x << 32) & 0x1f00000000ffffull;
+      x = (x | x << 16) & 0x1f0000ff0000ffull;
+      x = (x | x << 8) & 0x100f00f00f00f00full;
+      x = (x | x << 4) & 0x10c30c30c30c30c3ull;
+      x = (x | x << 2) & 0x1249249249249249ull;
+      return x;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(toPark.size());
+    for (Entry* e : toPark) {
+      const btVector3& p = e->object->getWorldTransform().getOrigin();
+      uint64_t code = spread(cell(p.x(), lo.x(), span.x())) | spread(cell(p.y(), lo.y(), span.y())) << 1 |
+                      spread(cell(p.z(), lo.z(), span.z())) << 2;
+      placed.push_back({code, e});
+    }
+    // Ties keep the scene's order, so a load always builds the same tree.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.code < b.code; });
+    // Breadth first over halves of the sorted run: every level of the tree is laid out
+    // across the whole scene before the next one refines it.
+    std::vector<std::pair<size_t, size_t>> runs{{0, placed.size()}};
+    for (size_t next = 0; next < runs.size(); ++next) {
+      auto [from, to] = runs[next];
+      size_t mid = from + (to - from) / 2;
+      parked.addCollisionObject(&*placed[mid].entry->object, kFixedGroup, kMovingGroup);
+      if (from < mid) runs.push_back({from, mid});
+      if (mid + 1 < to) runs.push_back({mid + 1, to});
+    }
+    toPark.clear();
+  }
+
+  // Colliders of one shape and size share one Bullet shape: a load's thousand walls of
+  // the same size make one. Bullet only reads shapes, and each one goes when its last
+  // collider lets go of it.
+  std::shared_ptr<btCollisionShape> shapeFor(const ShapeKey& key) {
+    ShapeDims dims = dimsOf(key);
+    if (auto it = shapes.find(dims); it != shapes.end())
+      if (auto shared = it->second.lock()) return shared;
+    std::shared_ptr<btCollisionShape> shape(makeShape(key).release(), [this, dims](btCollisionShape* s) {
+      auto it = shapes.find(dims);
+      if (it != shapes.end() && it->second.expired()) shapes.erase(it);
+      delete s;
+    });
+    shapes[dims] = shape;
+    return shape;
   }
 
   btCollisionWorld& home(const Entry& e) { return e.live ? static_cast<btCollisionWorld&>(world) : parked; }
@@ -612,11 +753,11 @@ struct PhysicsWorld::Impl {
         attach(*e, want);
       }
     }
-    // A scene load hands over thousands at once: one rehash, not a dozen.
-    entryOf.reserve(entryOf.size() + pendingColliders.size());
+    parkingInBulk = true;
     for (auto& r : pendingColliders)
-      if (Collider* c = r.get(); c && c->isActiveAndEnabled() && !entryOf.count(c)) addEntry(*c);
+      if (Collider* c = r.get(); c && c->isActiveAndEnabled() && !entryOf(*c)) addEntry(*c);
     pendingColliders.clear();
+    parkInBulk();
     for (auto& b : bodies)
       if (b->rebuild) rebuildBody(*b);
   }
@@ -836,7 +977,7 @@ struct PhysicsWorld::Impl {
     }
   }
   void uncount(Entry& e) {
-    for (uint32_t slot : e.countedOn) --collidersBelow[slot];
+    for (size_t i = 0; i < e.countedOn.size(); ++i) --collidersBelow[e.countedOn[i]];
     e.countedOn.clear();
   }
   // After a re-parent of the collider's object or one above it. Whatever was re-parented
@@ -858,9 +999,9 @@ struct PhysicsWorld::Impl {
     if (slot >= collidersBelow.size() || collidersBelow[slot] == 0) return;
     if (slot < collidersOn.size() && collidersOn[slot] > 0)
       for (auto& c : g.components()) {
-        auto it = entryOf.find(c.get());
-        if (it == entryOf.end()) continue;
-        Entry& e = *it->second;
+        Entry* found = entryOf(*c);
+        if (!found) continue;
+        Entry& e = *found;
         recountIfReparented(e);
         if (!e.object || e.body || e.checkedSync == syncCount) continue;
         e.checkedSync = syncCount;
@@ -899,8 +1040,7 @@ struct PhysicsWorld::Impl {
   }
 
   Vec3 velocityOf(const Collider& c) const {
-    auto it = entryOf.find(&c);
-    if (it != entryOf.end() && it->second->body) return it->second->body->stepVelocity;
+    if (Entry* e = entryOf(c); e && e->body) return e->body->stepVelocity;
     Rigidbody* rb = c.attachedRigidbody();
     return rb ? rb->velocity() : Vec3(0);
   }
