@@ -397,30 +397,37 @@ void UiRenderer::visit(GameObject& o, const UiLayout& parent, float alpha, float
   for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), l, alpha, f);
 }
 
-void UiRenderer::gatherTextSizes(const GameObject& o, float alpha, float f, std::vector<int>& sizes) const {
-  // As visit() and addText() walk the screens and work out the sizes they bake.
-  if (!o.activeInHierarchy()) return;
+void UiRenderer::gatherTextSizes(const GameObject& o, float alpha, float f, bool hidden,
+                                 std::vector<int>& sizes) const {
+  // As visit() and addText() walk the screens and work out the sizes they bake; with
+  // `hidden`, the texts not shown yet as well.
+  if (!hidden && !o.activeInHierarchy()) return;
   Node n = scan(o);
   if (n.hasGroup) alpha = (n.ignoreParents ? 1.0f : alpha) * n.groupAlpha;
-  if (alpha <= 0.001f) return;
-  if (n.text && n.rect && !n.text->text.empty() && n.text->fontSize > 0)
+  if (!hidden && alpha <= 0.001f) return;
+  if (n.text && n.rect && (hidden || !n.text->text.empty()) && n.text->fontSize > 0)
     if (int size = int(std::lround(float(n.text->fontSize) * f));
         size >= 1 && std::find(sizes.begin(), sizes.end(), size) == sizes.end())
       sizes.push_back(size);
   const Transform& t = o.transform();
-  for (int i = 0; i < t.childCount(); ++i) gatherTextSizes(t.child(i)->gameObject(), alpha, f, sizes);
+  for (int i = 0; i < t.childCount(); ++i) gatherTextSizes(t.child(i)->gameObject(), alpha, f, hidden, sizes);
 }
 
 void UiRenderer::bakeFontsAhead(const std::vector<Canvas*>& canvases) {
   if (!fontReady_) return;
+  // The sizes shown first, so the first frame waits for those only; then those of the
+  // texts its screens hold hidden, which would otherwise bake in the frame that shows
+  // them (a run's first frames).
   std::vector<int> sizes;
-  for (const Canvas* c : canvases) {
-    const GameObject& root = c->gameObject();
-    float alpha = CanvasGroup::effectiveAlpha(root);
-    if (alpha <= 0.001f) continue;
-    const Transform& t = root.transform();
-    for (int i = 0; i < t.childCount(); ++i) gatherTextSizes(t.child(i)->gameObject(), alpha, c->scaleFactor(), sizes);
-  }
+  for (bool hidden : {false, true})
+    for (const Canvas* c : canvases) {
+      const GameObject& root = c->gameObject();
+      float alpha = CanvasGroup::effectiveAlpha(root);
+      if (!hidden && alpha <= 0.001f) continue;
+      const Transform& t = root.transform();
+      for (int i = 0; i < t.childCount(); ++i)
+        gatherTextSizes(t.child(i)->gameObject(), alpha, c->scaleFactor(), hidden, sizes);
+    }
   // More than the atlases kept would bake some only to drop them.
   if (sizes.size() > Font::kMaxAtlases) sizes.resize(Font::kMaxAtlases);
   font_.bakeAhead(sizes);

@@ -63,7 +63,7 @@ class UiRenderer {
   };
 
   void visit(GameObject& o, const UiLayout& parent, float alpha, float pixelsPerUnit);
-  void gatherTextSizes(const GameObject& o, float alpha, float pixelsPerUnit, std::vector<int>& sizes) const;
+  void gatherTextSizes(const GameObject& o, float alpha, float pixelsPerUnit, bool hidden, std::vector<int>& sizes) const;
   // Gathers each run into the last earlier one of the same texture when nothing drawn
   // between them overlaps it, so the screens take fewer draws; every pixel is blended
   // in the same order.
