@@ -105,11 +105,13 @@ std::string newestError(size_t from) {
   return "the scene did not load";
 }
 
+// The list of the game's scenes, the first of which a launch loads.
+fs::path sceneListFile() { return fs::path(LIFESPAN_ASSETS_DIR) / "scenes" / "scenes.json"; }
 
 // Loads --scene (a listed name, else a .json file) or the first listed scene, now.
 // Returns an error text or "".
 std::string loadStartScene(Runtime& rt, const Options& o) {
-  const fs::path listFile = fs::path(LIFESPAN_ASSETS_DIR) / "scenes" / "scenes.json";
+  const fs::path listFile = sceneListFile();
   std::vector<SceneEntry> scenes;
   std::string listError;
   if (readSceneList(listFile, scenes, listError)) rt.setSceneList(scenes);
@@ -140,7 +142,7 @@ std::string loadStartScene(Runtime& rt, const Options& o) {
 fs::path startSceneFile(const Options& o) {
   std::vector<SceneEntry> scenes;
   std::string error;
-  if (readSceneList(fs::path(LIFESPAN_ASSETS_DIR) / "scenes" / "scenes.json", scenes, error))
+  if (readSceneList(sceneListFile(), scenes, error))
     for (size_t i = 0; i < scenes.size(); ++i)
       if (o.scene.empty() ? i == 0 : scenes[i].name == o.scene) return scenes[i].file;
   if (fs::path(o.scene).extension() == ".json") return o.scene;

@@ -648,14 +648,12 @@ GameObject* cloneObject(Runtime& rt, const GameObject& original, Transform* pare
 }
 
 bool readSceneList(const std::filesystem::path& file, std::vector<SceneEntry>& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::optional<std::string> text = readWholeFile(file);
+  if (!text) {
     error = file.string() + ": cannot open the scene list";
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto doc = parseJsonSafely(ss.str(), error);
+  auto doc = parseJsonSafely(*text, error);
   if (!doc) {
     error = file.string() + ": " + error;
     return false;
