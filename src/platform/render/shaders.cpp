@@ -85,6 +85,12 @@ namespace shaders {
 // exact on flat faces and indistinguishable on the rounded primitives, and it leaves
 // the pixels of lit and unlit meshes nothing but a copy. Only the highlight and the
 // soul's rim, which change within a face, are worked out per pixel.
+//
+// The software rasteriser builds a triangle set-up routine for each layout of fragment
+// inputs the first time it draws with it, some 7 ms each at start-up, so the programs
+// keep to few layouts: a smooth colour and a flat alpha (lit and unlit meshes, the
+// tilted sky, lines, plain screen rectangles), or a smooth coordinate and a flat colour
+// (the sky column, soft shadows, particles, textured screen draws).
 const char* const kMeshVertex = LIFESPAN_FOG_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -107,24 +113,26 @@ uniform vec3 uFogColor;
 out vec3 vNormal;
 out vec3 vView;  // soul: towards the camera; highlight: the half vector, both unnormalised
 #endif
+#if SHADING == 4
+out vec2 vUv;  // across the unit mesh's xz: 0 at its axis, 1 at its rim
+flat out vec4 vTint;  // a shadow is small: its fogged colour is the same all over
+#else
 out vec3 vColor;  // lit colour; fog included except for the soul, whose rim comes first
 // The instance's alpha, the same over every triangle: not interpolated.
 flat out float vAlpha;
+#endif
 #if SHADING == 2
 out float vFog;
 #endif
 #if SHADING == 3
 out float vSpecular;  // the highlight's strength, faded by the fog
 #endif
-#if SHADING == 4
-out vec2 vLocal;  // across the unit mesh's xz: 0 at its axis, 1 at its rim
-#endif
 void main() {
   vec4 w = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   vec3 toCamera = uCameraPos - w.xyz;
   float fog = fogFactor(length(toCamera));
 #if SHADING == 4
-  vLocal = aPosition.xz * 2.0;
+  vUv = aPosition.xz * 2.0;
 #endif
 #if SHADING != 1 && SHADING != 4
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
@@ -145,9 +153,15 @@ void main() {
 #if SHADING != 1 && SHADING != 4
   c *= uAmbient + uLightColor * diffuse;
 #endif
+#if SHADING == 4
+  vTint = vec4(mix(uFogColor, c + iEmission.rgb, fog), iColor.a);
+#else
   vColor = mix(uFogColor, c + iEmission.rgb, fog);
 #endif
+#endif
+#if SHADING != 4
   vAlpha = iColor.a;
+#endif
 #if SHADING == 0
   // Broad flat surfaces (the road) keep their highlight, worked out per vertex: it
   // moves slowly across them, and it spares the most pixels of the frame a per-pixel one.
@@ -169,8 +183,13 @@ const char* const kMeshFragment = R"(
 in vec3 vNormal;
 in vec3 vView;
 #endif
+#if SHADING == 4
+in vec2 vUv;
+flat in vec4 vTint;
+#else
 in vec3 vColor;
 flat in float vAlpha;
+#endif
 #if SHADING == 2
 in float vFog;
 uniform vec3 uFogColor;
@@ -178,9 +197,6 @@ uniform vec3 uFogColor;
 #if SHADING == 3
 in float vSpecular;
 uniform vec3 uLightColor;
-#endif
-#if SHADING == 4
-in vec2 vLocal;
 #endif
 layout(location = 0) out vec4 fragColor;
 void main() {
@@ -196,8 +212,8 @@ void main() {
   fragColor = vec4(vColor + uLightColor * (vSpecular * s16 * s8), vAlpha);
 #elif SHADING == 4
   // Darkest under the middle, fading to nothing at the rim.
-  float f = 1.0 - clamp(dot(vLocal, vLocal), 0.0, 1.0);
-  fragColor = vec4(vColor, vAlpha * f * f);
+  float f = 1.0 - clamp(dot(vUv, vUv), 0.0, 1.0);
+  fragColor = vec4(vTint.rgb, vTint.a * f * f);
 #else
   fragColor = vec4(vColor, vAlpha);
 #endif
@@ -215,7 +231,9 @@ uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec4 uGround;  // rgb: the lit ground colour; a: its depth under the camera, 0 for none
 uniform vec3 uFogColor;
+uniform float uAlpha;  // 1; a uniform, as the column's tint, to keep the meshes' layout of inputs
 out vec3 vColor;
+flat out float vAlpha;
 void main() {
   int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
   // Two triangles per cell: (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
@@ -227,32 +245,42 @@ void main() {
   float y = normalize(far.xyz / far.w - near.xyz / near.w).y;
   vColor = mix(uHorizon, uTop, smoothstep(-0.03, 0.22, y));
   if (uGround.a > 0.0 && y < 0.0) vColor = mix(uFogColor, uGround.rgb, fogFactor(uGround.a / max(-y, 0.0001)));
+  vAlpha = uAlpha;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
 in vec3 vColor;
+flat in float vAlpha;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vec4(vColor, 1.0); }
+void main() { fragColor = vec4(vColor, vAlpha); }
 )";
 
 // The sky and ground as a column of colours, one texel per row, over the screen.
 const char* const kSkyColumnVertex = R"(
+// White: the tint gives the column the same inputs as the screens' textured draws. A
+// uniform, so the compiler cannot fold it away and leave the column a layout of its own.
+uniform vec4 uTint;
 out vec2 vUv;
+flat out vec4 vTint;
 void main() {
   // One triangle over the whole screen.
   vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
-  vUv = vec2(0.5, p.y * 0.5 + 0.5);
+  // Across as well as down, though one texel wide: a coordinate the compiler cannot
+  // fold, so the column keeps the screens' layout of inputs.
+  vUv = p * 0.5 + 0.5;
+  vTint = uTint;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyColumnFragment = R"(
 in vec2 vUv;
+flat in vec4 vTint;
 uniform sampler2D uColumn;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = texture(uColumn, vUv); }
+void main() { fragColor = texture(uColumn, vUv) * vTint; }
 )";
 
 const char* const kParticleVertex = LIFESPAN_FOG_GLSL R"(
@@ -261,28 +289,25 @@ layout(location = 1) in vec2 aCorner;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
-out vec2 vCorner;
-flat out vec4 vColor;  // a quad's corners share it
-out float vFog;
+uniform vec3 uFogColor;
+out vec2 vUv;  // the corner: -1 to 1 across the quad
+flat out vec4 vColor;  // fogged; a quad's corners share it, and a spark is small
 void main() {
-  vCorner = aCorner;
-  vColor = aColor;
-  vFog = fogFactor(length(aPosition - uCameraPos));
+  vUv = aCorner;
+  vColor = vec4(mix(uFogColor, aColor.rgb, fogFactor(length(aPosition - uCameraPos))), aColor.a);
   gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
 const char* const kParticleFragment = R"(
-in vec2 vCorner;
+in vec2 vUv;
 flat in vec4 vColor;
-in float vFog;
-uniform vec3 uFogColor;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  float r = length(vCorner);
+  float r = length(vUv);
   float a = vColor.a * clamp((1.0 - r) * 3.0, 0.0, 1.0);
   if (a <= 0.003) discard;
-  fragColor = vec4(mix(uFogColor, vColor.rgb, vFog), a);
+  fragColor = vec4(vColor.rgb, a);
 }
 )";
 
@@ -290,17 +315,20 @@ const char* const kLineVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
-out vec4 vColor;
+out vec3 vColor;
+flat out float vAlpha;
 void main() {
-  vColor = aColor;
+  vColor = aColor.rgb;
+  vAlpha = aColor.a;
   gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
 const char* const kLineFragment = R"(
-in vec4 vColor;
+in vec3 vColor;
+flat in float vAlpha;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vColor; }
+void main() { fragColor = vec4(vColor, vAlpha); }
 )";
 
 const char* const kUiVertex = R"(
@@ -308,11 +336,21 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
+#ifdef PLAIN
+out vec3 vColor;  // the same at every corner
+flat out float vAlpha;
+#else
 out vec2 vUv;
 flat out vec4 vColor;  // a triangle's corners share it
+#endif
 void main() {
+#ifdef PLAIN
+  vColor = aColor.rgb;
+  vAlpha = aColor.a;
+#else
   vUv = aUv;
   vColor = aColor;
+#endif
   gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -332,10 +370,12 @@ void main() {
 )";
 
 // Plain rectangles: the vertex colour alone, which spares their pixels a texture fetch.
+// Their vertex program is the screens' with PLAIN defined.
 const char* const kUiPlainFragment = R"(
-flat in vec4 vColor;
+in vec3 vColor;
+flat in float vAlpha;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = vColor; }
+void main() { fragColor = vec4(vColor, vAlpha); }
 )";
 
 #undef LIFESPAN_FOG_GLSL

@@ -31,7 +31,7 @@ bool UiRenderer::init(GlslTarget target, std::string& error) {
   screenLoc_ = glGetUniformLocation(program_, "uScreen");
   textureLoc_ = glGetUniformLocation(program_, "uTexture");
   rgbaLoc_ = glGetUniformLocation(program_, "uRgba");
-  plainProgram_ = compileProgram(target, "ui plain", shaders::kUiVertex, shaders::kUiPlainFragment, error);
+  plainProgram_ = compileProgram(target, "ui plain", std::string("#define PLAIN 1\n") + shaders::kUiVertex, shaders::kUiPlainFragment, error);
   if (!plainProgram_) return false;
   plainScreenLoc_ = glGetUniformLocation(plainProgram_, "uScreen");
   glGenVertexArrays(1, &vao_);
