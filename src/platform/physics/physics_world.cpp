@@ -377,8 +377,18 @@ struct PhysicsWorld::Impl {
       if (b->body) world.removeRigidBody(b->body.get());
   }
 
+  // Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms,
+  // some 4.5 MB written at start-up; a run has a few dozen pairs in contact, and past
+  // its pool Bullet takes more from the heap.
+  static btDefaultCollisionConstructionInfo pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+
   Runtime& rt;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{pools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
