@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,38 @@ struct Window {
     if (sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 };
+
+// Starts the renderer, whose shader programs take about a tenth of the time to the first
+// frame, on a thread of its own with the context made current there, while this thread
+// does `meanwhile` (building the start scene, which touches no GL). A context that
+// will not move, or no thread to be had, starts it here afterwards instead.
+bool initRendererWhile(Window& w, GameRenderer& renderer, const std::function<void()>& meanwhile,
+                       std::string& message) {
+  bool moved = false, ok = false;
+  struct Beside {
+    Window& w;
+    std::thread t;
+    void join() {
+      if (t.joinable()) t.join();
+      SDL_GL_MakeCurrent(w.window, w.context);
+    }
+    ~Beside() { join(); }  // however `meanwhile` ends
+  } beside{w, {}};
+  if (SDL_GL_MakeCurrent(w.window, nullptr) == 0) {
+    try {
+      beside.t = std::thread([&] {
+        if (SDL_GL_MakeCurrent(w.window, w.context) != 0) return;
+        moved = true;
+        ok = renderer.init(message);
+        SDL_GL_MakeCurrent(w.window, nullptr);
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  meanwhile();
+  beside.join();
+  return moved ? ok : renderer.init(message);
+}
 
 struct FrameTotals {
   int64_t frames = 0;
@@ -446,13 +479,20 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
   SDL_GL_SetSwapInterval(fixed ? 0 : 1);
 
   std::unique_ptr<GameRenderer> renderer = factory()(es);
-  if (!renderer->init(message)) return DesktopEnd::Failed;
-  if (o.beforeFirstFrame)
-    if (message = o.beforeFirstFrame(); !message.empty()) return DesktopEnd::Failed;
+  std::string sceneError;
+  if (!initRendererWhile(w, *renderer, [&] {
+        if (o.beforeFirstFrame) sceneError = o.beforeFirstFrame();
+      }, message))
+    return DesktopEnd::Failed;
+  if (!sceneError.empty()) {
+    message = sceneError;
+    return DesktopEnd::Failed;
+  }
   // A player at the desktop feels haptics through a game controller's rumble;
-  // scripted and screenshot runs leave the hardware alone.
+  // scripted and screenshot runs leave the hardware alone. Looking for controllers
+  // takes a few milliseconds, so it waits for the first frame too, as the sound does.
   const bool replaying = bool(o.replayStep);
-  if (o.script.empty() && !fixed && !replaying) useDesktopHaptics(rt);
+  bool hapticsPending = o.script.empty() && !fixed && !replaying;
   // Sound too: played and replayed runs use the sound card; scripted and reproducible
   // ones stay silent. Opening the card takes a tenth of a second here (longer where no
   // sound server answers), so it waits until the first frame is on screen; music
@@ -620,6 +660,10 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
     if (soundPending) {
       soundPending = false;
       useDesktopAudio(rt);
+    }
+    if (hapticsPending) {
+      hapticsPending = false;
+      useDesktopHaptics(rt);
     }
     if (!shotPixels.empty() && !renderer->writePixels(o.screenshot, fe.width(), fe.height(), shotPixels, err)) {
       message = "--screenshot: " + err;

@@ -44,7 +44,18 @@ class ImguiOverlay final : public DeveloperOverlay {
     ImGui::DestroyContext();
   }
 
-  bool init(void* window, void* context, bool gles, std::string& error) override {
+  // The GUI starts the first time the inspector opens: most sessions never open it,
+  // and starting it would delay the first frame by a millisecond or more.
+  bool init(void* window, void* context, bool gles, std::string&) override {
+    window_ = static_cast<SDL_Window*>(window);
+    context_ = context;
+    gles_ = gles;
+    return true;
+  }
+
+  // True once the GUI runs on the window's context; a failure is told once.
+  bool started() {
+    if (ready_ || failed_) return ready_;
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -52,20 +63,20 @@ class ImguiOverlay final : public DeveloperOverlay {
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::StyleColorsDark();
     ImGui::GetStyle().Alpha = 0.94f;
-    if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window), context) ||
-        !ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core")) {
-      error = "the GUI library did not start on this context";
+    if (!ImGui_ImplSDL2_InitForOpenGL(window_, context_) ||
+        !ImGui_ImplOpenGL3_Init(gles_ ? "#version 300 es" : "#version 330 core")) {
+      Log::warning("The inspector is not available: the GUI library did not start on this context");
       ImGui::DestroyContext();
+      failed_ = true;
       return false;
     }
-    window_ = static_cast<SDL_Window*>(window);
     ready_ = true;
     return true;
   }
 
   bool handleEvent(Runtime&, const void* event) override {
     Inspector* in = Inspector::instance();
-    if (!in || !in->open) return false;
+    if (!in || !in->open || !started()) return false;
     const SDL_Event& e = *static_cast<const SDL_Event*>(event);
     // The inspector's own key always reaches the game, which toggles it.
     if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1) return false;
@@ -99,6 +110,7 @@ class ImguiOverlay final : public DeveloperOverlay {
       wasOpen_ = false;
       return;
     }
+    if (!started()) return;
     if (!wasOpen_) SDL_StartTextInput();
     wasOpen_ = true;
     ImGui_ImplOpenGL3_NewFrame();
@@ -344,7 +356,9 @@ class ImguiOverlay final : public DeveloperOverlay {
   }
 
   SDL_Window* window_ = nullptr;
-  bool ready_ = false;
+  void* context_ = nullptr;
+  bool gles_ = false;
+  bool ready_ = false, failed_ = false;
   bool wasOpen_ = false;
   bool shownCollapsed_ = false;
   std::string error_, result_;
