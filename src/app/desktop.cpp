@@ -90,6 +90,7 @@ struct Window {
 bool initRendererWhile(Window& w, GameRenderer& renderer, const std::function<void()>& meanwhile,
                        std::string& message) {
   bool moved = false, ok = false;
+  Log::Held lines;  // the renderer's, told here once it is done
   struct Beside {
     Window& w;
     std::thread t;
@@ -102,6 +103,7 @@ bool initRendererWhile(Window& w, GameRenderer& renderer, const std::function<vo
   if (SDL_GL_MakeCurrent(w.window, nullptr) == 0) {
     try {
       beside.t = std::thread([&] {
+        Log::Held::Scope scope(lines);
         if (SDL_GL_MakeCurrent(w.window, w.context) != 0) return;
         moved = true;
         ok = renderer.init(message);
@@ -112,6 +114,7 @@ bool initRendererWhile(Window& w, GameRenderer& renderer, const std::function<vo
   }
   meanwhile();
   beside.join();
+  lines.release();
   return moved ? ok : renderer.init(message);
 }
 

@@ -15,7 +15,16 @@ LogState& state() {
 // The capture is a small ring: only the driver, the tests and the inspector read it,
 // and a long run that never does must not grow (the oldest half goes when full).
 constexpr size_t kMaxCaptured = 4096;
+thread_local Log::Held* held = nullptr;
 }  // namespace
+
+Log::Held::Scope::Scope(Held& into) : outer_(held) { held = &into; }
+Log::Held::Scope::~Scope() { held = outer_; }
+
+void Log::Held::release() {
+  for (LogLine& l : lines_) Log::write(l.level, l.text);
+  lines_.clear();
+}
 
 const char* logLevelName(LogLevel level) {
   switch (level) {
@@ -27,6 +36,10 @@ const char* logLevelName(LogLevel level) {
 }
 
 void Log::write(LogLevel level, std::string_view text) {
+  if (held) {
+    held->lines_.push_back({level, std::string(text)});
+    return;
+  }
   auto& s = state();
   if (s.lines.size() >= kMaxCaptured) s.lines.erase(s.lines.begin(), s.lines.begin() + kMaxCaptured / 2);
   s.lines.push_back({level, std::string(text)});

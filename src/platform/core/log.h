@@ -37,6 +37,28 @@ class Log {
   // through the capture instead).
   static void setEcho(bool echo);
   static bool echo();
+
+  // The log belongs to the game's thread: a thread working beside it keeps its lines
+  // in a Held (through a Scope on that thread), which the game's thread writes out
+  // later, in order, with release().
+  class Held {
+   public:
+    class Scope {
+     public:
+      explicit Scope(Held& into);
+      ~Scope();
+      Scope(const Scope&) = delete;
+      Scope& operator=(const Scope&) = delete;
+
+     private:
+      Held* outer_;
+    };
+    void release();
+
+   private:
+    friend class Log;
+    std::vector<LogLine> lines_;
+  };
 };
 
 }  // namespace lifespan
