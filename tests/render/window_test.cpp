@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -938,6 +939,58 @@ TEST_F(WindowTest, TheSkyAndGroundLookTheSameLevelAndTilted) {
     if (std::abs(y - horizon) > level.height / 32)
       for (int x = 266; x <= 274; x += 4) worst = std::max(worst, distance(level.at(x, y), tilted.at(x, y)));
   EXPECT_LE(worst, 10) << "the level and the tilted sky differ";
+}
+
+// A launch keeps its linked programs for the next, which compiles nothing it finds; an
+// entry cut short, spoilt inside or not one of ours is compiled afresh and replaced, and
+// the picture is the same every time.
+TEST_F(WindowTest, ProgramsKeptByOneLaunchAreTakenByTheNextAndABadOneIsMadeAgain) {
+  const fs::path cache = dir_ / "cache";
+  auto launch = [&](const std::string& name) {
+    auto e = env();
+    e.emplace_back("XDG_CACHE_HOME", cache.string());
+    const fs::path shot = dir_ / name;
+    Child game({LIFESPAN_BINARY, "--screenshot", shot.string(), "--frames", "5", "--data-dir", (dir_ / "data").string()},
+               e, dir_ / "stderr");
+    EXPECT_TRUE(game.started());
+    EXPECT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
+    return readPng(shot);
+  };
+  auto entries = [&] {
+    std::map<fs::path, uintmax_t> sizes;
+    std::error_code ec;
+    for (auto& f : fs::directory_iterator(cache / "lifespan" / "programs", ec)) sizes[f.path()] = f.file_size();
+    return sizes;
+  };
+  const Picture first = launch("first.png");
+  const auto kept = entries();
+  ASSERT_GE(kept.size(), 9u) << "one entry per program of the scene and the screens";
+  for (auto& [file, size] : kept) EXPECT_GT(size, 24u) << file;
+
+  auto it = kept.begin();
+  const fs::path cut = it->first, spoilt = (++it)->first, foreign = (++it)->first;
+  fs::resize_file(cut, kept.at(cut) / 2);
+  {
+    std::fstream f(spoilt, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(kept.at(spoilt) / 2));
+    const std::string noise(64, '\x5a');
+    f.write(noise.data(), std::streamsize(noise.size()));
+  }
+  std::ofstream(foreign, std::ios::binary | std::ios::trunc) << "not a program at all";
+
+  std::map<fs::path, fs::file_time_type> written;
+  for (auto& [file, size] : kept) written[file] = fs::last_write_time(file);
+  const Picture second = launch("second.png");
+  EXPECT_EQ(entries(), kept) << "every bad entry made again, at its size";
+  for (auto& [file, time] : written) {
+    if (file == cut || file == spoilt || file == foreign) continue;
+    EXPECT_EQ(fs::last_write_time(file), time) << file << " was compiled again though it was kept";
+  }
+  const Picture third = launch("third.png");
+  for (const Picture* p : {&second, &third}) {
+    ASSERT_EQ(p->rgb.size(), first.rgb.size());
+    EXPECT_TRUE(p->rgb == first.rgb) << "the picture changed with the programs taken from the cache";
+  }
 }
 
 }  // namespace

@@ -24,5 +24,18 @@ inline bool glContextIsEs() {
   return !epoxy_is_desktop_gl();
 #endif
 }
+// Whether the context hands out programs' binaries and takes them back; WebGL never does.
+inline bool glHasProgramBinaries() {
+#ifdef __EMSCRIPTEN__
+  return false;
+#else
+  const int version = epoxy_gl_version();
+  const bool api = epoxy_is_desktop_gl() ? version >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary")
+                                         : version >= 30;
+  GLint formats = 0;
+  if (api) glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  return formats > 0;
+#endif
+}
 
 }  // namespace lifespan

@@ -8,6 +8,7 @@
 #include "platform/core/runtime.h"
 #include "platform/graphics/render_quality.h"
 
+#include "platform/render/program_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/render/screenshot.h"
@@ -33,7 +34,13 @@ class GlRenderer final : public GameRenderer {
               std::to_string(version / 10) + "." + std::to_string(version % 10);
       return false;
     }
-    if (!scene_.init(target_, error) || !ui_.init(target_, error)) return false;
+    if (glHasProgramBinaries()) {
+      std::string driver;
+      for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION})
+        if (auto* text = reinterpret_cast<const char*>(glGetString(name))) (driver += text) += '\n';
+      cache_ = ProgramCache(ProgramCache::defaultDir(), driver);
+    }
+    if (!scene_.init(target_, error, &cache_) || !ui_.init(target_, error, &cache_)) return false;
     canvases_.reserve(16);
     return true;
   }
@@ -119,6 +126,7 @@ class GlRenderer final : public GameRenderer {
   GLuint targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
   int targetWidth_ = 0, targetHeight_ = 0;
   GlslTarget target_;
+  ProgramCache cache_;
   SceneRenderer scene_;
   UiRenderer ui_;
   std::vector<Canvas*> canvases_;

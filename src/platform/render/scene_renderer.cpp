@@ -17,6 +17,7 @@
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/path/path_placement.h"
 #include "platform/path/spline_path.h"
+#include "platform/render/byte_hash.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"
@@ -26,19 +27,6 @@ namespace lifespan {
 namespace {
 
 uint64_t slotKey(SlotId id) { return (uint64_t(id.generation) << 32) | id.index; }
-
-// FNV-1a over raw bytes: enough to notice that a road's path has changed.
-struct Hasher {
-  uint64_t h = 1469598103934665603ull;
-  void bytes(const void* p, size_t n) {
-    auto* b = static_cast<const uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  template <class T>
-  void value(const T& v) {
-    bytes(&v, sizeof v);
-  }
-};
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -73,23 +61,23 @@ GLuint SceneRenderer::makeVao(GLuint vbo, GLuint ibo) const {
   return vao;
 }
 
-bool SceneRenderer::init(GlslTarget target, std::string& error) {
+bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCache* cache) {
   for (int k = 0; k < kShadings; ++k) {
     std::string define = "#define SHADING " + std::to_string(k) + "\n";
-    meshPrograms_[k] = compileProgram(target, "mesh", define + shaders::kMeshVertex, define + shaders::kMeshFragment, error);
+    meshPrograms_[k] = compileProgram(target, "mesh", define + shaders::kMeshVertex, define + shaders::kMeshFragment, error, cache);
     if (!meshPrograms_[k]) return false;
   }
   std::string grid = "const int kColumns = " + std::to_string(shaders::kSkyColumns) +
                      ";\nconst int kRows = " + std::to_string(shaders::kSkyRows) + ";\n";
-  skyProgram_ = compileProgram(target, "sky", grid + shaders::kSkyVertex, shaders::kSkyFragment, error);
+  skyProgram_ = compileProgram(target, "sky", grid + shaders::kSkyVertex, shaders::kSkyFragment, error, cache);
   if (!skyProgram_) return false;
-  columnProgram_ = compileProgram(target, "sky column", shaders::kSkyColumnVertex, shaders::kSkyColumnFragment, error);
+  columnProgram_ = compileProgram(target, "sky column", shaders::kSkyColumnVertex, shaders::kSkyColumnFragment, error, cache);
   if (!columnProgram_) return false;
   columnTextureLoc_ = glGetUniformLocation(columnProgram_, "uColumn");
   columnTintLoc_ = glGetUniformLocation(columnProgram_, "uTint");
-  particleProgram_ = compileProgram(target, "particle", shaders::kParticleVertex, shaders::kParticleFragment, error);
+  particleProgram_ = compileProgram(target, "particle", shaders::kParticleVertex, shaders::kParticleFragment, error, cache);
   if (!particleProgram_) return false;
-  lineProgram_ = compileProgram(target, "line", shaders::kLineVertex, shaders::kLineFragment, error);
+  lineProgram_ = compileProgram(target, "line", shaders::kLineVertex, shaders::kLineFragment, error, cache);
   if (!lineProgram_) return false;
 
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
@@ -167,6 +155,9 @@ bool SceneRenderer::init(GlslTarget target, std::string& error) {
   particleVertices_.reserve(4096);
   particleSystems_.reserve(64);
   instanceSets_.reserve(8);
+  static_assert(kShadings == 5);
+  primePrograms({meshPrograms_[0], meshPrograms_[1], meshPrograms_[2], meshPrograms_[3], meshPrograms_[4],
+                 skyProgram_, columnProgram_, particleProgram_, lineProgram_});
   return true;
 }
 
@@ -517,7 +508,7 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
 SceneRenderer::Road* SceneRenderer::road(const RoadMesh& rm) {
   const SplinePath* path = rm.spline.get();
   if (!path) return nullptr;
-  Hasher h;
+  ByteHash h;
   h.value(slotKey(path->slotId()));
   h.value(rm.width);
   h.value(path->closed());

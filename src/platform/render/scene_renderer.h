@@ -30,7 +30,7 @@ struct ClassInfo;
 
 class SceneRenderer {
  public:
-  [[nodiscard]] bool init(GlslTarget target, std::string& error);
+  [[nodiscard]] bool init(GlslTarget target, std::string& error, const ProgramCache* cache = nullptr);
   ~SceneRenderer();
 
   // Walks the scene and builds this frame's lists; canvases found on the way are

@@ -1,5 +1,7 @@
 #include "platform/render/shaders.h"
 
+#include "platform/render/program_cache.h"
+
 #include <vector>
 
 namespace lifespan {
@@ -35,10 +37,15 @@ GLuint compileStage(GLenum stage, const std::string& source, const char* name, s
 }  // namespace
 
 GLuint compileProgram(GlslTarget target, const char* name, std::string_view vertexBody, std::string_view fragmentBody,
-                      std::string& error) {
-  GLuint vs = compileStage(GL_VERTEX_SHADER, shaderSource(target, vertexBody), name, error);
+                      std::string& error, const ProgramCache* cache) {
+  const std::string vertexSource = shaderSource(target, vertexBody), fragmentSource = shaderSource(target, fragmentBody);
+  const bool cached = cache && cache->enabled();
+  const uint64_t key = cached ? cache->key(vertexSource, fragmentSource) : 0;
+  if (cached)
+    if (GLuint p = cache->load(key)) return p;
+  GLuint vs = compileStage(GL_VERTEX_SHADER, vertexSource, name, error);
   if (!vs) return 0;
-  GLuint fs = compileStage(GL_FRAGMENT_SHADER, shaderSource(target, fragmentBody), name, error);
+  GLuint fs = compileStage(GL_FRAGMENT_SHADER, fragmentSource, name, error);
   if (!fs) {
     glDeleteShader(vs);
     return 0;
@@ -46,6 +53,9 @@ GLuint compileProgram(GlslTarget target, const char* name, std::string_view vert
   GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
+#ifndef __EMSCRIPTEN__  // the browser keeps no program binaries
+  if (cached) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -60,7 +70,24 @@ GLuint compileProgram(GlslTarget target, const char* name, std::string_view vert
     glDeleteProgram(p);
     return 0;
   }
+  if (cached) cache->save(key, p);
   return p;
+}
+
+void primePrograms(std::initializer_list<GLuint> programs) {
+  GLuint vao = 0;
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  // Every vertex at the same point, and nothing rasterised even so.
+  glEnable(GL_RASTERIZER_DISCARD);
+  for (GLuint p : programs) {
+    glUseProgram(p);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glDisable(GL_RASTERIZER_DISCARD);
+  glUseProgram(0);
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &vao);
 }
 
 namespace shaders {

@@ -3,6 +3,7 @@
 // only the first lines differ, and compileProgram writes them for the target.
 #include "platform/render/gl_api.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,17 @@ enum class GlslTarget { Desktop330, Es300 };
 // the body.
 std::string shaderSource(GlslTarget target, std::string_view body);
 
-// Compiles and links a program; 0 with the compiler's log in `error` on failure.
+class ProgramCache;
+
+// Compiles and links a program; 0 with the compiler's log in `error` on failure. With a
+// cache, a program kept from an earlier launch is taken instead, and a compiled one kept.
 GLuint compileProgram(GlslTarget target, const char* name, std::string_view vertexBody, std::string_view fragmentBody,
-                      std::string& error);
+                      std::string& error, const ProgramCache* cache = nullptr);
+
+// Draws nothing with each program. A software rasteriser builds the routines a program's
+// first draw needs (some milliseconds each) then: on the thread that starts the
+// renderer, before the first frame, instead of in it.
+void primePrograms(std::initializer_list<GLuint> programs);
 
 namespace shaders {
 extern const char* const kMeshVertex;

@@ -25,13 +25,13 @@ Vec4 vec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 constexpr Vec2 kNoUv{0, 0};
 }  // namespace
 
-bool UiRenderer::init(GlslTarget target, std::string& error) {
-  program_ = compileProgram(target, "ui", shaders::kUiVertex, shaders::kUiFragment, error);
+bool UiRenderer::init(GlslTarget target, std::string& error, const ProgramCache* cache) {
+  program_ = compileProgram(target, "ui", shaders::kUiVertex, shaders::kUiFragment, error, cache);
   if (!program_) return false;
   screenLoc_ = glGetUniformLocation(program_, "uScreen");
   textureLoc_ = glGetUniformLocation(program_, "uTexture");
   rgbaLoc_ = glGetUniformLocation(program_, "uRgba");
-  plainProgram_ = compileProgram(target, "ui plain", std::string("#define PLAIN 1\n") + shaders::kUiVertex, shaders::kUiPlainFragment, error);
+  plainProgram_ = compileProgram(target, "ui plain", std::string("#define PLAIN 1\n") + shaders::kUiVertex, shaders::kUiPlainFragment, error, cache);
   if (!plainProgram_) return false;
   plainScreenLoc_ = glGetUniformLocation(plainProgram_, "uScreen");
   glGenVertexArrays(1, &vao_);
@@ -65,6 +65,7 @@ bool UiRenderer::init(GlslTarget target, std::string& error) {
   vertices_.reserve(6 * 1024);
   runs_.reserve(64);
   lines_.reserve(16);
+  primePrograms({program_, plainProgram_});
   return true;
 }
 

@@ -25,7 +25,7 @@ struct ClassInfo;
 class UiRenderer {
  public:
   // A missing font is logged and leaves text undrawn; only GL failures fail here.
-  [[nodiscard]] bool init(GlslTarget target, std::string& error);
+  [[nodiscard]] bool init(GlslTarget target, std::string& error, const ProgramCache* cache = nullptr);
   ~UiRenderer();
 
   // Sorts `canvases` (found by the scene pass) and draws them. A `scene` texture, when
