@@ -34,12 +34,14 @@ struct Run {
   long long startNs = 0;  // steady clock just before the fork
 };
 
-// Runs the game with `args`; with `program`, that program with `args` alone.
-Run run(const std::vector<std::string>& args, const std::string& input, const fs::path& program = {}) {
+// Runs the game with `args` on a data directory of its own, or on `dataDir` when given
+// (which stays); with `program`, that program with `args` alone.
+Run run(const std::vector<std::string>& args, const std::string& input, const fs::path& program = {},
+        const fs::path& dataDir = {}) {
   fs::path dir = fs::temp_directory_path() / ("lifespan-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   std::ofstream(dir / "in") << input;
-  std::vector<std::string> all = {gameBinary().string(), "--data-dir", (dir / "data").string()};
+  std::vector<std::string> all = {gameBinary().string(), "--data-dir", (dataDir.empty() ? dir / "data" : dataDir).string()};
   if (!program.empty()) all = {program.string()};
   all.insert(all.end(), args.begin(), args.end());
   auto t0 = std::chrono::steady_clock::now();
@@ -165,24 +167,41 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Exec to first presented frame: the game as a player launches it, the game taking a
-// screenshot of that frame (read before the swap, saved after it), and the bare SDL2 +
-// GL program built beside it, launched in turns.
+// Exec to first presented frame: the game as a player launches it again (on the data
+// directory an earlier launch made), the game launched for the first time (a new data
+// directory each time), the game taking a screenshot of that frame (read before the
+// swap, saved after it), and the bare SDL2 + GL program built beside it, in turns.
 void BM_StartupAgainstBareWindow(benchmark::State& state) {
   if (!haveDisplay(state)) return;
   constexpr int kLaunches = 9;
-  fs::path shot = fs::temp_directory_path() / ("lifespan-bench-shot-" + std::to_string(getpid()) + ".png");
-  std::vector<double> game, withShot, bare;
+  const std::string tag = std::to_string(getpid());
+  fs::path shot = fs::temp_directory_path() / ("lifespan-bench-shot-" + tag + ".png");
+  const fs::path kept = fs::temp_directory_path() / ("lifespan-bench-kept-" + tag);
+  struct Gone {
+    const fs::path& dir;
+    ~Gone() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } gone{kept};
+  std::vector<double> game, first, withShot, bare;
+  const std::vector<std::string> plain = {"--frames", "1", "--frame-stats"};
+  if (launchToPresented(run(plain, "", {}, kept)) < 0) {  // the launch that makes the data directory
+    state.SkipWithError("the game did not report its first frame");
+    return;
+  }
   for (auto _ : state) {
     for (int i = 0; i < kLaunches; ++i) {
-      double g = launchToPresented(run({"--frames", "1", "--frame-stats"}, ""));
+      double g = launchToPresented(run(plain, "", {}, kept));
+      double f = launchToPresented(run(plain, ""));
       double s = launchToPresented(run({"--screenshot", shot.string(), "--frames", "1", "--frame-stats"}, ""));
       double b = launchToPresented(run({}, "", besideMe("bare_window")));
-      if (g < 0 || s < 0 || b < 0) {
+      if (g < 0 || f < 0 || s < 0 || b < 0) {
         state.SkipWithError("a program did not report its first frame");
         return;
       }
       game.push_back(g);
+      first.push_back(f);
       withShot.push_back(s);
       bare.push_back(b);
     }
@@ -193,6 +212,8 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
   state.counters["game_ms"] = median(game);
   state.counters["bare_ms"] = median(bare);
   state.counters["ratio"] = median(game) / median(bare);
+  state.counters["first_launch_ms"] = median(first);
+  state.counters["first_launch_ratio"] = median(first) / median(bare);
   state.counters["screenshot_ms"] = median(withShot);
   state.counters["screenshot_ratio"] = median(withShot) / median(bare);
 }

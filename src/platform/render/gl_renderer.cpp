@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/core/runtime.h"
@@ -36,7 +37,7 @@ class GlRenderer final : public GameRenderer {
     }
     if (glHasProgramBinaries()) {
       std::string driver;
-      for (GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION})
+      for (GLenum name : std::initializer_list<GLenum>{GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION})
         if (auto* text = reinterpret_cast<const char*>(glGetString(name))) (driver += text) += '\n';
       cache_ = ProgramCache(ProgramCache::defaultDir(), driver);
     }

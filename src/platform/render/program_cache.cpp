@@ -23,7 +23,7 @@ struct EntryHeader {
   uint32_t length = 0;
 };
 // A program's binary is tens of kilobytes; anything far larger is not one of ours.
-constexpr uint32_t kMaxBinary = 64u << 20;
+[[maybe_unused]] constexpr uint32_t kMaxBinary = 64u << 20;  // (the browser keeps none)
 
 }  // namespace
 
