@@ -83,10 +83,11 @@ struct Window {
   }
 };
 
-// Starts the renderer, whose shader programs take about a tenth of the time to the first
-// frame, on a thread of its own with the context made current there, while this thread
-// does `meanwhile` (building the start scene, which touches no GL). A context that
-// will not move, or no thread to be had, starts it here afterwards instead.
+// Starts the renderer (its programs and, on a software rasteriser, the routines their
+// first draws need: a good part of the time to the first frame) on a thread of its own
+// with the context made current there, while this thread does `meanwhile` (building
+// the start scene, which touches no GL). A context that will not move, or no thread to
+// be had, starts it here afterwards instead.
 bool initRendererWhile(Window& w, GameRenderer& renderer, const std::function<void()>& meanwhile,
                        std::string& message) {
   bool moved = false, ok = false;

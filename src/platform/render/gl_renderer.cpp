@@ -72,6 +72,9 @@ class GlRenderer final : public GameRenderer {
     } else {
       scene_.draw(width, height);
     }
+    // Hands the scene's triangles to the rasteriser now: a software one starts filling
+    // them on its thread while the screens are submitted, instead of at the swap.
+    glFlush();
     ui_.draw(rt, canvases_, width, height, reduced ? targetColor_ : 0);
     scene_.drawPreviews(width, height);
     timings_.submit = millisSince(t1);

@@ -155,9 +155,10 @@ bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCac
   particleVertices_.reserve(4096);
   particleSystems_.reserve(64);
   instanceSets_.reserve(8);
-  static_assert(kShadings == 5);
-  primePrograms({meshPrograms_[0], meshPrograms_[1], meshPrograms_[2], meshPrograms_[3], meshPrograms_[4],
-                 skyProgram_, columnProgram_, particleProgram_, lineProgram_});
+  // One program of each layout of fragment inputs (see the shaders): the rasteriser's
+  // set-up routine of a layout serves every program with it, the screens' included, and
+  // each other program's own first draw costs a fraction of a millisecond.
+  primePrograms({meshPrograms_[0], meshPrograms_[3], columnProgram_});
   return true;
 }
 

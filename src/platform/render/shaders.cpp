@@ -1,8 +1,8 @@
 #include "platform/render/shaders.h"
 
-#include "platform/render/program_cache.h"
-
 #include <vector>
+
+#include "platform/render/program_cache.h"
 
 namespace lifespan {
 

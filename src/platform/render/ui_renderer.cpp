@@ -65,7 +65,6 @@ bool UiRenderer::init(GlslTarget target, std::string& error, const ProgramCache*
   vertices_.reserve(6 * 1024);
   runs_.reserve(64);
   lines_.reserve(16);
-  primePrograms({program_, plainProgram_});
   return true;
 }
 
