@@ -41,6 +41,23 @@ TEST_F(RigidbodyTest, FallingSphereComesToRestOnAStaticBox) {
   EXPECT_NEAR(hit.contacts[0].point.y, 0.0f, 0.15f);
 }
 
+// More bodies in contact at once than the world's pools hold (256 contact manifolds):
+// the rest come from the heap, and every ball still lands and rests on the ground.
+TEST_F(RigidbodyTest, MoreContactsThanThePoolsHoldAllLand) {
+  std::string objects = R"({"name":"Ground","position":[0,-0.5,0],"components":[{"type":"BoxCollider","size":[60,1,60]}]})";
+  constexpr int kSide = 18;  // 324 balls
+  for (int i = 0; i < kSide * kSide; ++i)
+    objects += R"(,{"name":"Ball)" + std::to_string(i) + R"(","position":[)" + std::to_string((i % kSide) * 2 - kSide) +
+               ",1," + std::to_string((i / kSide) * 2 - kSide) +
+               R"(],"components":[{"type":"Rigidbody"},{"type":"SphereCollider","radius":0.5}]})";
+  scene(R"({"objects":[)" + objects + "]}");
+  frames(120);
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const std::string name = "Ball" + std::to_string(i);
+    ASSERT_NEAR(object(name.c_str()).transform().position().y, 0.5f, 0.05f) << name;
+  }
+}
+
 TEST_F(RigidbodyTest, ForcesChangeVelocityByModeAndMass) {
   struct Case {
     ForceMode mode;
