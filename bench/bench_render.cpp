@@ -17,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -191,11 +192,18 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
+    // Each launch waits a moment after the last ended: the X server is still closing
+    // that window for some milliseconds, and whichever program came next paid for it.
+    auto settled = [](auto launch) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      return launch();
+    };
     for (int i = 0; i < kLaunches; ++i) {
-      double g = launchToPresented(run(plain, "", {}, kept));
-      double f = launchToPresented(run(plain, ""));
-      double s = launchToPresented(run({"--screenshot", shot.string(), "--frames", "1", "--frame-stats"}, ""));
-      double b = launchToPresented(run({}, "", besideMe("bare_window")));
+      double g = settled([&] { return launchToPresented(run(plain, "", {}, kept)); });
+      double f = settled([&] { return launchToPresented(run(plain, "")); });
+      double s = settled(
+          [&] { return launchToPresented(run({"--screenshot", shot.string(), "--frames", "1", "--frame-stats"}, "")); });
+      double b = settled([&] { return launchToPresented(run({}, "", besideMe("bare_window"))); });
       if (g < 0 || f < 0 || s < 0 || b < 0) {
         state.SkipWithError("a program did not report its first frame");
         return;
