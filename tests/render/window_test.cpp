@@ -225,8 +225,10 @@ class WindowTest : public ::testing::Test {
     // Mesa's and X's own allocations outlive the process by design; the sanitizer's
     // leak report is for the game's code, which the headless suites cover.
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    // The programs the game keeps between launches stay in the test's directory.
     return {{"DISPLAY", display_}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
-            {"LIFESPAN_GLES", gles ? "1" : ""}, {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "detect_leaks=0"}};
+            {"LIFESPAN_GLES", gles ? "1" : ""}, {"ASAN_OPTIONS", asan + (asan.empty() ? "" : ":") + "detect_leaks=0"},
+            {"XDG_CACHE_HOME", (dir_ / "cache").string()}};
   }
 
   // Runs a command of the X tools against the test's server; its output.
@@ -945,13 +947,11 @@ TEST_F(WindowTest, TheSkyAndGroundLookTheSameLevelAndTilted) {
 // entry cut short, spoilt inside or not one of ours is compiled afresh and replaced, and
 // the picture is the same every time.
 TEST_F(WindowTest, ProgramsKeptByOneLaunchAreTakenByTheNextAndABadOneIsMadeAgain) {
-  const fs::path cache = dir_ / "cache";
+  const fs::path cache = dir_ / "cache";  // where env() puts it
   auto launch = [&](const std::string& name) {
-    auto e = env();
-    e.emplace_back("XDG_CACHE_HOME", cache.string());
     const fs::path shot = dir_ / name;
     Child game({LIFESPAN_BINARY, "--screenshot", shot.string(), "--frames", "5", "--data-dir", (dir_ / "data").string()},
-               e, dir_ / "stderr");
+               env(), dir_ / "stderr");
     EXPECT_TRUE(game.started());
     EXPECT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
     return readPng(shot);
