@@ -7,6 +7,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/core/byte_hash.h"
 #include "platform/core/log.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/rigidbody.h"
@@ -262,9 +263,9 @@ ShapeDims dimsOf(const ShapeKey& key) {
 }
 struct ShapeDimsHash {
   size_t operator()(const ShapeDims& d) const {
-    uint64_t h = 1469598103934665603ull;
-    for (uint32_t b : d.bits) h = (h ^ b) * 1099511628211ull;
-    return size_t(h);
+    ByteHash h;
+    h.value(d.bits);
+    return size_t(h.h);
   }
 };
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/render/byte_hash.h"
+#include "platform/core/byte_hash.h"
 
 namespace lifespan {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/graphics/mesh_renderer.h"
 #include "platform/path/path_placement.h"
 #include "platform/path/spline_path.h"
-#include "platform/render/byte_hash.h"
+#include "platform/core/byte_hash.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/rect_transform.h"

@@ -1,6 +1,7 @@
 #pragma once
 // FNV-1a over raw bytes, 64 bits: enough to tell inputs apart that change rarely (a
-// road's path, a program's sources), not a defence against anyone choosing them.
+// road's path, a program's sources, a shape's size), not a defence against anyone
+// choosing them.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
