@@ -74,7 +74,6 @@ bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCac
   columnProgram_ = compileProgram(target, "sky column", shaders::kSkyColumnVertex, shaders::kSkyColumnFragment, error, cache);
   if (!columnProgram_) return false;
   columnTextureLoc_ = glGetUniformLocation(columnProgram_, "uColumn");
-  columnTintLoc_ = glGetUniformLocation(columnProgram_, "uTint");
   particleProgram_ = compileProgram(target, "particle", shaders::kParticleVertex, shaders::kParticleFragment, error, cache);
   if (!particleProgram_) return false;
   lineProgram_ = compileProgram(target, "line", shaders::kLineVertex, shaders::kLineFragment, error, cache);
@@ -87,10 +86,15 @@ bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCac
               loc(p, "uCameraPos"), loc(p, "uFog"), loc(p, "uFogColor")};
   }
   su_ = {loc(skyProgram_, "uInvViewProj"), loc(skyProgram_, "uTop"),     loc(skyProgram_, "uHorizon"),
-         loc(skyProgram_, "uGround"),      loc(skyProgram_, "uFog"),     loc(skyProgram_, "uFogColor"),
-         loc(skyProgram_, "uAlpha")};
+         loc(skyProgram_, "uGround"),      loc(skyProgram_, "uFog"),     loc(skyProgram_, "uFogColor")};
   pu_ = {loc(particleProgram_, "uViewProj"), loc(particleProgram_, "uCameraPos"), loc(particleProgram_, "uFog"),
          loc(particleProgram_, "uFogColor")};
+  // Constants the shaders take as uniforms only to keep their layout of inputs: set once.
+  glUseProgram(columnProgram_);
+  glUniform4f(loc(columnProgram_, "uTint"), 1, 1, 1, 1);
+  glUseProgram(skyProgram_);
+  glUniform1f(loc(skyProgram_, "uAlpha"), 1);
+  glUseProgram(0);
 
   // Every primitive in one pair of buffers, indices made absolute.
   MeshData all;
@@ -680,7 +684,6 @@ void SceneRenderer::drawSkyColumn(int height) {
   glDisable(GL_BLEND);
   glUseProgram(columnProgram_);
   glUniform1i(columnTextureLoc_, 0);
-  glUniform4f(columnTintLoc_, 1, 1, 1, 1);
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
 }
@@ -699,7 +702,6 @@ void SceneRenderer::drawSky() {
   glUniform4fv(su_.ground, 1, glm::value_ptr(ground));
   glUniform4fv(su_.fog, 1, glm::value_ptr(fog_));
   glUniform3fv(su_.fogColor, 1, glm::value_ptr(fogColor_));
-  glUniform1f(su_.alpha, 1);
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, shaders::kSkyColumns * shaders::kSkyRows * 6);
   glDepthMask(GL_TRUE);

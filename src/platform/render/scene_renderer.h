@@ -136,7 +136,6 @@ class SceneRenderer {
   GLuint meshPrograms_[kShadings] = {}, skyProgram_ = 0, particleProgram_ = 0;
   GLuint columnProgram_ = 0, columnTexture_ = 0;
   GLint columnTextureLoc_ = -1;
-  GLint columnTintLoc_ = -1;
   int columnRows_ = 0;
   std::vector<uint8_t> column_;  // RGBA, a texel per row
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
@@ -155,7 +154,7 @@ class SceneRenderer {
     GLint viewProj, lightDir, lightColor, ambient, cameraPos, fog, fogColor;
   } mu_[kShadings]{};
   struct SkyUniforms {
-    GLint invViewProj, top, horizon, ground, fog, fogColor, alpha;
+    GLint invViewProj, top, horizon, ground, fog, fogColor;
   } su_{};
   struct ParticleUniforms {
     GLint viewProj, cameraPos, fog, fogColor;
