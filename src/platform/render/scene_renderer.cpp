@@ -89,12 +89,6 @@ bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCac
          loc(skyProgram_, "uGround"),      loc(skyProgram_, "uFog"),     loc(skyProgram_, "uFogColor")};
   pu_ = {loc(particleProgram_, "uViewProj"), loc(particleProgram_, "uCameraPos"), loc(particleProgram_, "uFog"),
          loc(particleProgram_, "uFogColor")};
-  // Constants the shaders take as uniforms only to keep their layout of inputs: set once.
-  glUseProgram(columnProgram_);
-  glUniform4f(loc(columnProgram_, "uTint"), 1, 1, 1, 1);
-  glUseProgram(skyProgram_);
-  glUniform1f(loc(skyProgram_, "uAlpha"), 1);
-  glUseProgram(0);
 
   // Every primitive in one pair of buffers, indices made absolute.
   MeshData all;
@@ -162,7 +156,7 @@ bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCac
   // One program of each layout of fragment inputs (see the shaders): the rasteriser's
   // set-up routine of a layout serves every program with it, the screens' included, and
   // each other program's own first draw costs a fraction of a millisecond.
-  primePrograms({meshPrograms_[0], meshPrograms_[3], columnProgram_});
+  primePrograms({meshPrograms_[0], meshPrograms_[3]});
   return true;
 }
 

@@ -105,6 +105,9 @@ namespace shaders {
   "  return clamp(f, 0.0, 1.0);\n"                                     \
   "}\n"
 
+// Never set: a program's uniforms start at 0. See the layouts of inputs below.
+#define LIFESPAN_ZERO_GLSL "uniform vec3 uZero;\n"
+
 // One draw call per mesh and shading; each instance brings its own transform and
 // material colours. The program is compiled once per shading (SHADING: 0 lit, 1 unlit,
 // 2 soul, 3 lit with a highlight, 4 a soft round shadow), so no pixel pays for a branch it does not take.
@@ -114,11 +117,19 @@ namespace shaders {
 // soul's rim, which change within a face, are worked out per pixel.
 //
 // The software rasteriser builds a triangle set-up routine for each layout of fragment
-// inputs the first time it draws with it, some 7 ms each at start-up, so the programs
-// keep to few layouts: a smooth colour and a flat alpha (lit and unlit meshes, the
-// tilted sky, lines, plain screen rectangles), or a smooth coordinate and a flat colour
-// (the sky column, soft shadows, particles, textured screen draws).
-const char* const kMeshVertex = LIFESPAN_FOG_GLSL R"(
+// inputs the first time it draws with it, 5 to 8 ms each at start-up, so the programs
+// keep to two layouts, every component of which is read:
+// - narrow, a smooth vec3 and a flat float: lit and unlit meshes, the skies, lines and
+//   plain screen rectangles, most of the frame's pixels (a colour and an alpha; the sky
+//   column's texture coordinate);
+// - wide, the highlight's: smooth vec3 vNormal, vView and vColor, a flat float vAlpha
+//   and a smooth float: the highlight and the soul, and the small draws, soft shadows,
+//   particles and the screens' textured ones, with their coordinate in the first vec3.
+// Components a program has no use for hold 0 worked out from uZero, which the compiler
+// cannot fold away. The linker replaces an output that is a constant with the constant
+// and makes a smooth one that only copies a uniform flat, either a layout of its own:
+// so a 1 is 1 + uZero, and a smooth 0 is uZero times a coordinate.
+const char* const kMeshVertex = LIFESPAN_FOG_GLSL LIFESPAN_ZERO_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 iModel0;
@@ -137,29 +148,26 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 #if SHADING >= 2
-out vec3 vNormal;
-out vec3 vView;  // soul: towards the camera; highlight: the half vector, both unnormalised
+out vec3 vNormal;  // shadow: the coordinate across the unit mesh's xz, 0 at its axis, 1 at its rim
+out vec3 vView;  // soul: towards the camera; highlight: the half vector, both unnormalised; shadow: 0
 #endif
-#if SHADING == 4
-out vec2 vUv;  // across the unit mesh's xz: 0 at its axis, 1 at its rim
-flat out vec4 vTint;  // a shadow is small: its fogged colour is the same all over
-#else
 out vec3 vColor;  // lit colour; fog included except for the soul, whose rim comes first
 // The instance's alpha, the same over every triangle: not interpolated.
 flat out float vAlpha;
-#endif
 #if SHADING == 2
 out float vFog;
 #endif
-#if SHADING == 3
-out float vSpecular;  // the highlight's strength, faded by the fog
+#if SHADING >= 3
+out float vSpecular;  // the highlight's strength, faded by the fog; shadow: 0
 #endif
 void main() {
   vec4 w = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
   vec3 toCamera = uCameraPos - w.xyz;
   float fog = fogFactor(length(toCamera));
 #if SHADING == 4
-  vUv = aPosition.xz * 2.0;
+  vNormal = vec3(aPosition.xz * 2.0, uZero.x * aPosition.y);
+  vView = vec3(uZero.x * aPosition.x, uZero.y * aPosition.y, uZero.z * aPosition.z);
+  vSpecular = uZero.x * fog;
 #endif
 #if SHADING != 1 && SHADING != 4
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
@@ -180,15 +188,9 @@ void main() {
 #if SHADING != 1 && SHADING != 4
   c *= uAmbient + uLightColor * diffuse;
 #endif
-#if SHADING == 4
-  vTint = vec4(mix(uFogColor, c + iEmission.rgb, fog), iColor.a);
-#else
   vColor = mix(uFogColor, c + iEmission.rgb, fog);
 #endif
-#endif
-#if SHADING != 4
   vAlpha = iColor.a;
-#endif
 #if SHADING == 0
   // Broad flat surfaces (the road) keep their highlight, worked out per vertex: it
   // moves slowly across them, and it spares the most pixels of the frame a per-pixel one.
@@ -210,18 +212,13 @@ const char* const kMeshFragment = R"(
 in vec3 vNormal;
 in vec3 vView;
 #endif
-#if SHADING == 4
-in vec2 vUv;
-flat in vec4 vTint;
-#else
 in vec3 vColor;
 flat in float vAlpha;
-#endif
 #if SHADING == 2
 in float vFog;
 uniform vec3 uFogColor;
 #endif
-#if SHADING == 3
+#if SHADING >= 3
 in float vSpecular;
 uniform vec3 uLightColor;
 #endif
@@ -239,8 +236,8 @@ void main() {
   fragColor = vec4(vColor + uLightColor * (vSpecular * s16 * s8), vAlpha);
 #elif SHADING == 4
   // Darkest under the middle, fading to nothing at the rim.
-  float f = 1.0 - clamp(dot(vUv, vUv), 0.0, 1.0);
-  fragColor = vec4(vTint.rgb, vTint.a * f * f);
+  float f = 1.0 - clamp(dot(vNormal, vNormal), 0.0, 1.0);
+  fragColor = vec4(vColor + vView, vAlpha * f * f + vSpecular);
 #else
   fragColor = vec4(vColor, vAlpha);
 #endif
@@ -252,13 +249,12 @@ void main() {
 // rows make indistinguishable from per pixel, at the cost of a copy per pixel. The
 // grid's size, kColumns and kRows, comes before this text. Below the horizon it can
 // paint a flat ground instead, fogged by the distance along the ray to it.
-const char* const kSkyVertex = LIFESPAN_FOG_GLSL R"(
+const char* const kSkyVertex = LIFESPAN_FOG_GLSL LIFESPAN_ZERO_GLSL R"(
 uniform mat4 uInvViewProj;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec4 uGround;  // rgb: the lit ground colour; a: its depth under the camera, 0 for none
 uniform vec3 uFogColor;
-uniform float uAlpha;  // 1; a uniform, as the column's tint, to keep the meshes' layout of inputs
 out vec3 vColor;
 flat out float vAlpha;
 void main() {
@@ -272,7 +268,7 @@ void main() {
   float y = normalize(far.xyz / far.w - near.xyz / near.w).y;
   vColor = mix(uHorizon, uTop, smoothstep(-0.03, 0.22, y));
   if (uGround.a > 0.0 && y < 0.0) vColor = mix(uFogColor, uGround.rgb, fogFactor(uGround.a / max(-y, 0.0001)));
-  vAlpha = uAlpha;
+  vAlpha = 1.0 + uZero.x;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
@@ -285,56 +281,63 @@ void main() { fragColor = vec4(vColor, vAlpha); }
 )";
 
 // The sky and ground as a column of colours, one texel per row, over the screen.
-const char* const kSkyColumnVertex = R"(
-// White: the tint gives the column the same inputs as the screens' textured draws. A
-// uniform, so the compiler cannot fold it away and leave the column a layout of its own.
-uniform vec4 uTint;
-out vec2 vUv;
-flat out vec4 vTint;
+const char* const kSkyColumnVertex = LIFESPAN_ZERO_GLSL R"(
+out vec3 vUv;
+flat out float vAlpha;
 void main() {
   // One triangle over the whole screen.
   vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
-  // Across as well as down, though one texel wide: a coordinate the compiler cannot
-  // fold, so the column keeps the screens' layout of inputs.
-  vUv = p * 0.5 + 0.5;
-  vTint = uTint;
+  // Down the column in y; across it, one texel wide, any x gives the same texel, and
+  // x + z is the x.
+  vUv = vec3(p * 0.5 + 0.5, uZero.x * p.x);
+  vAlpha = 1.0 + uZero.x;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyColumnFragment = R"(
-in vec2 vUv;
-flat in vec4 vTint;
+in vec3 vUv;
+flat in float vAlpha;
 uniform sampler2D uColumn;
 layout(location = 0) out vec4 fragColor;
-void main() { fragColor = texture(uColumn, vUv) * vTint; }
+void main() { fragColor = vec4(texture(uColumn, vec2(vUv.x + vUv.z, vUv.y)).rgb, vAlpha); }
 )";
 
-const char* const kParticleVertex = LIFESPAN_FOG_GLSL R"(
+const char* const kParticleVertex = LIFESPAN_FOG_GLSL LIFESPAN_ZERO_GLSL R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aCorner;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
-out vec2 vUv;  // the corner: -1 to 1 across the quad
-flat out vec4 vColor;  // fogged; a quad's corners share it, and a spark is small
+// The wide layout (see the meshes'): a spark is small.
+out vec3 vUv;  // the corner: -1 to 1 across the quad, in its plane
+out vec3 vPad;  // 0
+out vec3 vColor;  // fogged
+flat out float vAlpha;
+out float vPadW;  // 0
 void main() {
-  vUv = aCorner;
-  vColor = vec4(mix(uFogColor, aColor.rgb, fogFactor(length(aPosition - uCameraPos))), aColor.a);
+  vUv = vec3(aCorner, uZero.x * aCorner.x);
+  vPad = uZero * aPosition;
+  vColor = mix(uFogColor, aColor.rgb, fogFactor(length(aPosition - uCameraPos)));
+  vAlpha = aColor.a;
+  vPadW = uZero.x * aCorner.y;
   gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
 const char* const kParticleFragment = R"(
-in vec2 vUv;
-flat in vec4 vColor;
+in vec3 vUv;
+in vec3 vPad;
+in vec3 vColor;
+flat in float vAlpha;
+in float vPadW;
 layout(location = 0) out vec4 fragColor;
 void main() {
   float r = length(vUv);
-  float a = vColor.a * clamp((1.0 - r) * 3.0, 0.0, 1.0);
+  float a = vAlpha * clamp((1.0 - r) * 3.0, 0.0, 1.0);
   if (a <= 0.003) discard;
-  fragColor = vec4(vColor.rgb, a);
+  fragColor = vec4(vColor + vPad, a + vPadW);
 }
 )";
 
@@ -358,7 +361,7 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(vColor, vAlpha); }
 )";
 
-const char* const kUiVertex = R"(
+const char* const kUiVertex = LIFESPAN_ZERO_GLSL R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -367,16 +370,24 @@ uniform vec2 uScreen;
 out vec3 vColor;  // the same at every corner
 flat out float vAlpha;
 #else
-out vec2 vUv;
-flat out vec4 vColor;  // a triangle's corners share it
+// The wide layout (see the meshes'): text and pictures are a small part of the screen.
+uniform int uRgba;
+out vec3 vUv;  // z: 1 for a colour picture, 0 for a mask
+out vec3 vPad;  // 0
+out vec3 vColor;  // the same at every corner
+flat out float vAlpha;
+out float vPadW;  // 0
 #endif
 void main() {
 #ifdef PLAIN
   vColor = aColor.rgb;
   vAlpha = aColor.a;
 #else
-  vUv = aUv;
-  vColor = aColor;
+  vUv = vec3(aUv, uRgba != 0 ? 1.0 : 0.0);
+  vPad = uZero * vec3(aPosition, aUv.x);
+  vColor = aColor.rgb;
+  vAlpha = aColor.a;
+  vPadW = uZero.x * aUv.y;
 #endif
   gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
@@ -385,14 +396,17 @@ void main() {
 // Masks keep coverage in the red channel (glyph atlases); sprites are colour pictures
 // tinted by the vertex colour. Plain rectangles have a program of their own.
 const char* const kUiFragment = R"(
-in vec2 vUv;
-flat in vec4 vColor;
+in vec3 vUv;
+in vec3 vPad;
+in vec3 vColor;
+flat in float vAlpha;
+in float vPadW;
 uniform sampler2D uTexture;
-uniform int uRgba;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  vec4 t = texture(uTexture, vUv);
-  fragColor = uRgba != 0 ? vColor * t : vec4(vColor.rgb, vColor.a * t.r);
+  vec4 t = texture(uTexture, vUv.xy);
+  vec4 c = vec4(vColor + vPad, vAlpha + vPadW);
+  fragColor = vUv.z > 0.5 ? c * t : vec4(c.rgb, c.a * t.r);
 }
 )";
 
@@ -406,6 +420,7 @@ void main() { fragColor = vec4(vColor, vAlpha); }
 )";
 
 #undef LIFESPAN_FOG_GLSL
+#undef LIFESPAN_ZERO_GLSL
 
 }  // namespace shaders
 }  // namespace lifespan
