@@ -717,7 +717,12 @@ void SceneRenderer::draw(int width, int height) {
   // column of colours, stretched over the screen with no depth test, is the cheapest
   // way to fill it. A tilted camera gets the grid, after the meshes.
   const bool level = std::fabs(cameraRight_.y) < 0.01f;
-  if (haveSky_ && level) drawSkyColumn(height);
+  if (haveSky_ && level) {
+    drawSkyColumn(height);
+    // The column covers the screen: a software rasteriser starts filling it on its
+    // thread now, while the meshes are submitted, rather than after them.
+    glFlush();
+  }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
