@@ -346,6 +346,10 @@ TEST_F(WindowTest, TheScreensAreDrawnAsLaidOut) {
       {"radial fill: the last quarter is empty", 350, 750, {26, 26, 26}},
       {"anchored to the top right corner", 540 - 25, H - 25, {0, 0, 255}},
       {"a button at rest", 120, 440, {255, 255, 255}},
+      // Two models in screen elements, the second over the first and smaller (so farther
+      // from its view): the second shows whole, its own depth not tested against the first's.
+      {"the first model", 45, 545, {255, 0, 0}},
+      {"the second model, over the first", 100, 545, {0, 255, 0}},
   };
   for (const Probe& p : probes) EXPECT_LT(distance(px(p.x, p.y), p.rgb), 12) << p.what;
 

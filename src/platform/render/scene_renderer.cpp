@@ -1,6 +1,7 @@
 #include "platform/render/scene_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -383,17 +384,30 @@ void SceneRenderer::visitScreen(GameObject& o, const Rect& element) {
 
 void SceneRenderer::drawPreviews(int width, int height) {
   if (previews_.empty()) return;
+  // The frame's depth is of no more use: one clear of all of it serves every preview
+  // that overlaps no earlier one. A software rasteriser clears a part of a buffer by
+  // drawing, which needs a set-up routine of its own the first time (a few ms).
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
-  for (const Preview& p : previews_) {
-    GLint x = GLint(p.rect.x), y = GLint(p.rect.y);
-    GLsizei w = GLsizei(p.rect.width), h = GLsizei(p.rect.height);
+  auto pixels = [](const Rect& r) {
+    return std::array<GLint, 4>{GLint(r.x), GLint(r.y), GLint(r.width), GLint(r.height)};
+  };
+  for (size_t i = 0; i < previews_.size(); ++i) {
+    const Preview& p = previews_[i];
+    const auto [x, y, w, h] = pixels(p.rect);
     glViewport(x, y, w, h);
     glScissor(x, y, w, h);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    for (size_t j = 0; j < i; ++j) {
+      const auto [ox, oy, ow, oh] = pixels(previews_[j].rect);
+      if (x < ox + ow && ox < x + w && y < oy + oh && oy < y + h) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+      }
+    }
     // A head-sized model one unit across, seen from the front and a little above.
     glm::mat4 view = glm::lookAtLH(Vec3(0, 0.35f, -2.4f), Vec3(0, 0.2f, 0), Vec3(0, 1, 0));
     glm::mat4 proj = glm::perspectiveLH_NO(30 * kDeg2Rad, float(w) / float(std::max(h, 1)), 0.1f, 20.0f);
@@ -711,6 +725,16 @@ void SceneRenderer::draw(int width, int height) {
   glDepthMask(GL_TRUE);
   // The sky paints every pixel the meshes leave, so the colour needs no clearing then.
   glClear(haveCamera_ && haveSky_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The instances go up even with no camera: the screens' models are among them.
+  if (!instances_.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    if (instances_.size() > instanceCapacity_) {
+      // Grows by doubling, so a steady scene stops reallocating after a few frames.
+      instanceCapacity_ = std::max(instances_.size(), instanceCapacity_ * 2);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances_.size() * sizeof(Instance)), instances_.data());
+  }
   if (!haveCamera_) return;
 
   // With the camera level, the sky and the ground change from row to row only: a
@@ -737,15 +761,6 @@ void SceneRenderer::draw(int width, int height) {
     glUniform3fv(u.cameraPos, 1, glm::value_ptr(cameraPos_));
     glUniform4fv(u.fog, 1, glm::value_ptr(fog_));
     glUniform3fv(u.fogColor, 1, glm::value_ptr(fogColor_));
-  }
-  if (!instances_.empty()) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    if (instances_.size() > instanceCapacity_) {
-      // Grows by doubling, so a steady scene stops reallocating after a few frames.
-      instanceCapacity_ = std::max(instances_.size(), instanceCapacity_ * 2);
-      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances_.size() * sizeof(Instance)), instances_.data());
   }
   glDisable(GL_BLEND);
   drawBatches(opaqueBatches_);
