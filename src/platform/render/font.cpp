@@ -46,6 +46,7 @@ bool Font::load(const fs::path& file, std::string& error) {
     error = file.string() + " is not a TrueType font";
     return false;
   }
+  takeStarted();
   ahead_.clear();  // waits for bakes that read the old file
   data_ = std::move(data);
   atlases_.clear();
@@ -71,6 +72,7 @@ FontAtlas* Font::atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<u
     }
 
   std::unique_ptr<FontAtlas> a;
+  takeStarted();
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it)
     if (it->first == pixelSize) {
       a = it->second.get();
@@ -94,19 +96,41 @@ void Font::bakeAhead(std::span<const int> pixelSizes) {
   (void)pixelSizes;  // no threads: atlas() bakes each size when it is first asked for
 #else
   if (data_.empty()) return;
+  takeStarted();
+  std::vector<int> sizes;
   for (int size : pixelSizes) {
     size = std::clamp(size, 4, kMaxPixelSize);
     auto baked = [size](const auto& a) { return a->pixelSize == size; };
     auto underWay = [size](const auto& p) { return p.first == size; };
-    if (std::any_of(atlases_.begin(), atlases_.end(), baked) || std::any_of(ahead_.begin(), ahead_.end(), underWay))
+    if (std::any_of(atlases_.begin(), atlases_.end(), baked) || std::any_of(ahead_.begin(), ahead_.end(), underWay) ||
+        std::find(sizes.begin(), sizes.end(), size) != sizes.end())
       continue;
-    try {
-      ahead_.emplace_back(size, std::async(std::launch::async, [this, size] { return bake(data_, size); }));
-    } catch (const std::system_error&) {
-      return;  // no thread to be had: atlas() bakes it when asked
-    }
+    sizes.push_back(size);
+  }
+  if (sizes.empty()) return;
+  try {
+    starting_ = std::async(std::launch::async, [this, sizes] { return startBakes(sizes); });
+  } catch (const std::system_error&) {
+    for (auto& b : startBakes(sizes)) ahead_.push_back(std::move(b));  // the caller starts them
   }
 #endif
+}
+
+Font::Bakes Font::startBakes(const std::vector<int>& sizes) const {
+  Bakes started;
+  for (int size : sizes) {
+    try {
+      started.emplace_back(size, std::async(std::launch::async, [this, size] { return bake(data_, size); }));
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: atlas() bakes the rest when asked
+    }
+  }
+  return started;
+}
+
+void Font::takeStarted() {
+  if (!starting_.valid()) return;
+  for (auto& b : starting_.get()) ahead_.push_back(std::move(b));
 }
 
 std::unique_ptr<FontAtlas> Font::bake(const std::vector<uint8_t>& font, int pixelSize) {

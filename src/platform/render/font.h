@@ -55,7 +55,8 @@ class Font {
   FontAtlas* atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<uint32_t>& evicted);
   // Starts baking these sizes on threads of their own (those not baked or under way),
   // for atlas() to take when it first asks for them. Baking is most of what the first
-  // frame's screens cost, so it overlaps with drawing the scene.
+  // frame's screens cost, so it overlaps with drawing the scene; so does starting the
+  // threads, a millisecond or two for a dozen, which one more thread does.
   void bakeAhead(std::span<const int> pixelSizes);
   static constexpr size_t kMaxAtlases = 12;
 
@@ -63,12 +64,19 @@ class Font {
   static float measure(const FontAtlas& a, std::string_view utf8);
 
  private:
+  using Bakes = std::vector<std::pair<int, std::future<std::unique_ptr<FontAtlas>>>>;
   static std::unique_ptr<FontAtlas> bake(const std::vector<uint8_t>& font, int pixelSize);
+  // A thread per size, as many as can be had.
+  Bakes startBakes(const std::vector<int>& sizes) const;
+  // Joins the bakes the starting thread started to those under way.
+  void takeStarted();
 
   std::vector<uint8_t> data_;
   std::list<std::unique_ptr<FontAtlas>> atlases_;
-  // Bakes under way, which read data_: declared after it, so they end before it goes.
-  std::vector<std::pair<int, std::future<std::unique_ptr<FontAtlas>>>> ahead_;
+  // Bakes under way, and the thread starting more, which read data_: declared after
+  // it, so they end before it goes.
+  Bakes ahead_;
+  std::future<Bakes> starting_;
 };
 
 // Decodes the next UTF-8 codepoint of `s` from `i`, advancing i; U+FFFD for bad bytes.
