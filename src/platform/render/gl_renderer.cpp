@@ -35,6 +35,7 @@ class GlRenderer final : public GameRenderer {
               std::to_string(version / 10) + "." + std::to_string(version % 10);
       return false;
     }
+    ui_.startLoadingFont();
     if (glHasProgramBinaries()) {
       std::string driver;
       for (GLenum name : std::initializer_list<GLenum>{GL_VENDOR, GL_RENDERER, GL_VERSION, GL_SHADING_LANGUAGE_VERSION})

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -46,14 +47,9 @@ bool UiRenderer::init(GlslTarget target, std::string& error, const ProgramCache*
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
   glBindVertexArray(0);
 
-  std::string searched;
-  std::filesystem::path file = findDefaultFont(&searched);
-  std::string fontError;
-  if (file.empty())
-    Log::error("The font DejaVuSans.ttf was not found (install fonts-dejavu-core, or set LIFESPAN_FONT); looked in " +
-               searched + "; text is not drawn");
-  else if (!font_.load(file, fontError))
-    Log::error(fontError + "; text is not drawn");
+  // Logged here, by the thread that starts the renderer, which holds its log lines.
+  if (std::string why = fontLoading_.valid() ? fontLoading_.get() : loadFont(); !why.empty())
+    Log::error(why + "; text is not drawn");
   fontReady_ = font_.loaded();
 
   Registry& reg = Registry::instance();
@@ -66,6 +62,24 @@ bool UiRenderer::init(GlslTarget target, std::string& error, const ProgramCache*
   runs_.reserve(64);
   lines_.reserve(16);
   return true;
+}
+
+void UiRenderer::startLoadingFont() {
+  try {
+    fontLoading_ = std::async(std::launch::async, [this] { return loadFont(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: init() reads it.
+  }
+}
+
+std::string UiRenderer::loadFont() {
+  std::string searched;
+  std::filesystem::path file = findDefaultFont(&searched);
+  if (file.empty())
+    return "The font DejaVuSans.ttf was not found (install fonts-dejavu-core, or set LIFESPAN_FONT); looked in " +
+           searched;
+  std::string error;
+  return font_.load(file, error) ? std::string() : error;
 }
 
 UiRenderer::~UiRenderer() {

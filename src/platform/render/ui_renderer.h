@@ -4,6 +4,7 @@
 // Sans, buttons tinted by their state and fade groups' opacity.
 #include "platform/render/gl_api.h"
 
+#include <future>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,9 @@ struct ClassInfo;
 
 class UiRenderer {
  public:
+  // Reads the font on a thread of its own, for init() to take: it touches no GL, so
+  // it need not wait for the programs.
+  void startLoadingFont();
   // A missing font is logged and leaves text undrawn; only GL failures fail here.
   [[nodiscard]] bool init(GlslTarget target, std::string& error, const ProgramCache* cache = nullptr);
   ~UiRenderer();
@@ -88,7 +92,10 @@ class UiRenderer {
   GLint screenLoc_ = -1, textureLoc_ = -1, rgbaLoc_ = -1, plainScreenLoc_ = -1;
   std::unordered_map<std::string, Sprite> sprites_;
   size_t capacity_ = 0;  // vertices the GPU buffer holds
+  // Finds and reads the font into font_; what went wrong, or empty.
+  std::string loadFont();
   Font font_;
+  std::future<std::string> fontLoading_;  // loadFont() under way; after font_, so it ends first
   bool fontReady_ = false;
   const ClassInfo *rectInfo_ = nullptr, *imageInfo_ = nullptr, *textInfo_ = nullptr, *buttonInfo_ = nullptr,
                   *groupInfo_ = nullptr;
