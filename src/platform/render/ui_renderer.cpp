@@ -65,11 +65,13 @@ bool UiRenderer::init(GlslTarget target, std::string& error, const ProgramCache*
 }
 
 void UiRenderer::startLoadingFont() {
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
   try {
     fontLoading_ = std::async(std::launch::async, [this] { return loadFont(); });
   } catch (const std::system_error&) {
     // No thread to be had: init() reads it.
   }
+#endif
 }
 
 std::string UiRenderer::loadFont() {
