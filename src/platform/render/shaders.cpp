@@ -166,7 +166,7 @@ void main() {
   float fog = fogFactor(length(toCamera));
 #if SHADING == 4
   vNormal = vec3(aPosition.xz * 2.0, uZero.x * aPosition.y);
-  vView = vec3(uZero.x * aPosition.x, uZero.y * aPosition.y, uZero.z * aPosition.z);
+  vView = uZero * aPosition;
   vSpecular = uZero.x * fog;
 #endif
 #if SHADING != 1 && SHADING != 4
