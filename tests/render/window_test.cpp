@@ -900,6 +900,23 @@ TEST_F(WindowTest, APlayRecordedWithRealMouseInputReplaysTheSameHeadlessAndInThe
   EXPECT_GE(seconds, 0.9 * steps / 60.0) << "the window replay did not play at real speed";
 }
 
+// A sky over fogged ground and nothing else, its camera rolled by `roll` degrees; the
+// stored quality level applies.
+std::string skyScene(float roll) {
+  return R"({"scene": "Sky", "objects": [
+ {"name": "Materials", "children": [{"name": "Sky", "components": [{"type": "Material", "shader": "Gradient",
+   "color": "#9fd3f5", "colors": [{"name": "_DepthColor2", "value": "#f0e0c0"}]}]}]},
+ {"name": "Environment", "components": [{"type": "RenderSettingsData", "fog": true, "fogColor": "#c0d0e0",
+   "fogMode": "ExponentialSquared", "fogDensity": 0.02, "ambientLight": "#8a8f99"},
+   {"type": "GroundPlane", "color": "#40a040", "height": 0}, {"type": "SettingsEffects"}],
+  "children": [{"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "lightType": "Directional"}]},
+   {"name": "Background", "position": [0, 0, 400], "scale": [2000, 800, 1],
+    "components": [{"type": "MeshRenderer", "mesh": "Quad", "material": "Materials/Sky"}]}]},
+ {"name": "Camera", "position": [0, 6.5, -9], "rotation": [12, 0, )" +
+         std::to_string(roll) + R"(], "components": [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 600}]}
+]})";
+}
+
 // The sky and the ground behind the meshes: with the camera level they are drawn as a
 // column of colours, tilted as a grid worked out per vertex. Down the middle of the
 // picture, where a small roll moves nothing, both must give the same colours: the
@@ -908,18 +925,7 @@ TEST_F(WindowTest, APlayRecordedWithRealMouseInputReplaysTheSameHeadlessAndInThe
 TEST_F(WindowTest, TheSkyAndGroundLookTheSameLevelAndTilted) {
   auto sceneWithRoll = [&](float roll) {
     const fs::path file = dir_ / ("sky-" + std::to_string(int(roll * 10)) + ".json");
-    std::ofstream(file) << R"({"scene": "Sky", "objects": [
- {"name": "Materials", "children": [{"name": "Sky", "components": [{"type": "Material", "shader": "Gradient",
-   "color": "#9fd3f5", "colors": [{"name": "_DepthColor2", "value": "#f0e0c0"}]}]}]},
- {"name": "Environment", "components": [{"type": "RenderSettingsData", "fog": true, "fogColor": "#c0d0e0",
-   "fogMode": "ExponentialSquared", "fogDensity": 0.02, "ambientLight": "#8a8f99"},
-   {"type": "GroundPlane", "color": "#40a040", "height": 0}],
-  "children": [{"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "lightType": "Directional"}]},
-   {"name": "Background", "position": [0, 0, 400], "scale": [2000, 800, 1],
-    "components": [{"type": "MeshRenderer", "mesh": "Quad", "material": "Materials/Sky"}]}]},
- {"name": "Camera", "position": [0, 6.5, -9], "rotation": [12, 0, )" +
-                            std::to_string(roll) + R"(], "components": [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 600}]}
-]})";
+    std::ofstream(file) << skyScene(roll);
     const fs::path shot = dir_ / ("sky-" + std::to_string(int(roll * 10)) + ".png");
     Child game({LIFESPAN_BINARY, "--scene", file.string(), "--screenshot", shot.string(), "--frames", "3", "--data-dir",
                 (dir_ / "data").string()},
@@ -945,6 +951,43 @@ TEST_F(WindowTest, TheSkyAndGroundLookTheSameLevelAndTilted) {
     if (std::abs(y - horizon) > level.height / 32)
       for (int x = 266; x <= 274; x += 4) worst = std::max(worst, distance(level.at(x, y), tilted.at(x, y)));
   EXPECT_LE(worst, 10) << "the level and the tilted sky differ";
+}
+
+// Once the level camera's column has held still, it is copied over the screen as a
+// picture instead of stretched; the copy must be the stretched column exactly, into the
+// window (rows kept top first) and into the smaller target of a lower quality (kept
+// bottom first).
+TEST_F(WindowTest, TheSkyCopiedOnceStillIsTheSkyStretched) {
+  const fs::path file = dir_ / "sky.json";
+  std::ofstream(file) << skyScene(0);
+  for (int quality : {3, 2}) {
+    {
+      Child set({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
+      ASSERT_TRUE(set.started());
+      EXPECT_EQ(set.askJson(R"({"do":"store_set","key":"UserConfig_QualityLevel","value":)" + std::to_string(quality) +
+                            "}")
+                    .value("ok", false),
+                true);
+      set.ask(R"({"do":"quit"})");
+      EXPECT_EQ(set.finish(), 0);
+    }
+    auto shot = [&](int frames) {
+      const fs::path png = dir_ / ("sky-" + std::to_string(quality) + "-" + std::to_string(frames) + ".png");
+      Child game({LIFESPAN_BINARY, "--scene", file.string(), "--screenshot", png.string(), "--frames",
+                  std::to_string(frames), "--data-dir", (dir_ / "data").string()},
+                 env(), dir_ / "stderr");
+      EXPECT_TRUE(game.started());
+      EXPECT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
+      return readPng(png);
+    };
+    const Picture stretched = shot(1), copied = shot(5);
+    ASSERT_EQ(stretched.height, 960);
+    ASSERT_EQ(copied.height, 960);
+    int worst = 0;
+    for (int y = 0; y < 960; y += 3)
+      for (int x = 0; x < 540; x += 7) worst = std::max(worst, distance(stretched.at(x, y), copied.at(x, y)));
+    EXPECT_EQ(worst, 0) << "at quality " << quality;
+  }
 }
 
 // A launch keeps its linked programs for the next, which compiles nothing it finds; an

@@ -63,6 +63,7 @@ GLuint SceneRenderer::makeVao(GLuint vbo, GLuint ibo) const {
 }
 
 bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCache* cache) {
+  es_ = target == GlslTarget::Es300;
   for (int k = 0; k < kShadings; ++k) {
     std::string define = "#define SHADING " + std::to_string(k) + "\n";
     meshPrograms_[k] = compileProgram(target, "mesh", define + shaders::kMeshVertex, define + shaders::kMeshFragment, error, cache);
@@ -176,6 +177,8 @@ SceneRenderer::~SceneRenderer() {
   glDeleteProgram(skyProgram_);
   glDeleteProgram(columnProgram_);
   if (columnTexture_) glDeleteTextures(1, &columnTexture_);
+  if (skyPicture_) glDeleteTextures(1, &skyPicture_);
+  if (skyPictureFbo_) glDeleteFramebuffers(1, &skyPictureFbo_);
   glDeleteProgram(particleProgram_);
 }
 
@@ -648,19 +651,9 @@ Vec4 SceneRenderer::groundLook() const {
   return depth > 0 ? Vec4(lit, depth) : Vec4(0);
 }
 
-void SceneRenderer::drawSkyColumn(int height) {
+void SceneRenderer::fillSkyColumn(int height) {
   const int rows = std::max(1, height);
-  if (!columnTexture_ || rows != columnRows_) {
-    // A texel per row of pixels, so the nearest texel is exact.
-    if (!columnTexture_) glGenTextures(1, &columnTexture_);
-    glBindTexture(GL_TEXTURE_2D, columnTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    columnRows_ = rows;
-  }
+  std::swap(column_, lastColumn_);
   column_.resize(size_t(rows) * 4);
   glm::mat4 inv = glm::inverse(viewProj_);
   const Vec4 ground = groundLook();
@@ -683,6 +676,81 @@ void SceneRenderer::drawSkyColumn(int height) {
     uint8_t* texel = &column_[size_t(r) * 4];
     for (int k = 0; k < 3; ++k) texel[k] = uint8_t(std::clamp(c[k], 0.0f, 1.0f) * 255 + 0.5f);
     texel[3] = 255;
+  }
+  columnHeld_ = column_ == lastColumn_ ? columnHeld_ + 1 : 0;
+}
+
+bool SceneRenderer::copySkyColumn(int width, int height) {
+  GLint samples = 0, target = 0, read = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+  if (samples > 0 || width <= 0 || height <= 0 || int(column_.size() / 4) != height) return false;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  // A software rasteriser copies a picture row by row in memory when nothing is
+  // scaled, flipped or converted, for a small part of what drawing it costs. A window
+  // keeps its rows top first and a texture bottom first, so for the window the picture
+  // is made upside down and copied flipped, which comes out as a plain copy.
+  const bool flipped = target == 0;
+  if (!skyPicture_ || skyPictureSize_[0] != width || skyPictureSize_[1] != height || skyPictureFlipped_ != flipped ||
+      skyPictureColumn_ != column_) {
+    // Made once the column has held still for a few frames: a camera that keeps
+    // tilting would make one every frame, and the first frame is drawn sooner without.
+    if (columnHeld_ < 2) return false;
+    if (!skyPicture_) {
+      glGenTextures(1, &skyPicture_);
+      glGenFramebuffers(1, &skyPictureFbo_);
+    }
+    // The window's own byte order on the desktop, so no texel is converted; the
+    // unsized internal format lets the driver keep the bytes as they are given.
+    const GLenum format = es_ ? GL_RGBA : GL_BGRA;
+    std::vector<uint32_t> picture(size_t(width) * size_t(height));
+    for (int r = 0; r < height; ++r) {
+      const uint8_t* c = &column_[size_t(r) * 4];
+      const uint8_t texel[4] = {es_ ? c[0] : c[2], c[1], es_ ? c[2] : c[0], c[3]};
+      uint32_t value;
+      std::memcpy(&value, texel, 4);
+      std::fill_n(picture.begin() + ptrdiff_t(flipped ? height - 1 - r : r) * width, width, value);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, skyPicture_);
+    if (skyPictureSize_[0] != width || skyPictureSize_[1] != height) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format, GL_UNSIGNED_BYTE, picture.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, skyPictureFbo_);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyPicture_, 0);
+    } else {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, picture.data());
+    }
+    skyPictureSize_[0] = width;
+    skyPictureSize_[1] = height;
+    skyPictureFlipped_ = flipped;
+    skyPictureColumn_ = column_;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, skyPictureFbo_);
+  if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+    return false;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, width, height, 0, flipped ? height : 0, width, flipped ? 0 : height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+  return true;
+}
+
+void SceneRenderer::drawSkyColumn() {
+  const int rows = int(column_.size() / 4);
+  if (!columnTexture_ || rows != columnRows_) {
+    // A texel per row of pixels, so the nearest texel is exact.
+    if (!columnTexture_) glGenTextures(1, &columnTexture_);
+    glBindTexture(GL_TEXTURE_2D, columnTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    columnRows_ = rows;
   }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, columnTexture_);
@@ -718,6 +786,17 @@ void SceneRenderer::drawSky() {
 
 void SceneRenderer::draw(int width, int height) {
   glViewport(0, 0, width, height);
+  // With the camera level, the sky and the ground change from row to row only: a
+  // column of colours, copied or stretched over the screen before the meshes, is the
+  // cheapest way to fill it. A tilted camera gets the grid, after the meshes.
+  const bool column = haveCamera_ && haveSky_ && std::fabs(cameraRight_.y) < 0.01f;
+  bool copied = false;
+  if (column) {
+    fillSkyColumn(height);
+    // Before the clear: a copy into a target the rasteriser has work queued for
+    // waits for that work.
+    copied = copySkyColumn(width, height);
+  }
   Vec3 clear = clearColor_;
   if (haveCamera_ && !haveSky_ && cameraClear_ == CameraClearFlags::SolidColor) clear = cameraBackground_;
   if (fog_.x == 0 && !haveSky_) clear = haveCamera_ ? cameraBackground_ : Vec3(0.1f);
@@ -737,12 +816,8 @@ void SceneRenderer::draw(int width, int height) {
   }
   if (!haveCamera_) return;
 
-  // With the camera level, the sky and the ground change from row to row only: a
-  // column of colours, stretched over the screen with no depth test, is the cheapest
-  // way to fill it. A tilted camera gets the grid, after the meshes.
-  const bool level = std::fabs(cameraRight_.y) < 0.01f;
-  if (haveSky_ && level) {
-    drawSkyColumn(height);
+  if (column && !copied) {
+    drawSkyColumn();
     // The column covers the screen: a software rasteriser starts filling it on its
     // thread now, while the meshes are submitted, rather than after them.
     glFlush();
@@ -764,7 +839,7 @@ void SceneRenderer::draw(int width, int height) {
   }
   glDisable(GL_BLEND);
   drawBatches(opaqueBatches_);
-  if (haveSky_ && !level) drawSky();
+  if (haveSky_ && !column) drawSky();
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

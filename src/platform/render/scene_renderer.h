@@ -117,9 +117,13 @@ class SceneRenderer {
   void drawBatches(std::span<const Batch> batches);
   // The sky's gradient and the flat ground, on every pixel the meshes left.
   void drawSky();
-  // The same as a column of colours stretched over the screen, before the meshes:
-  // exact while the camera does not roll.
-  void drawSkyColumn(int height);
+  // The same as a column of colours over the screen, before the meshes: exact while
+  // the camera does not roll. fillSkyColumn works out a texel per row; copySkyColumn
+  // copies the column made a picture over the target, and is false where no copy can
+  // be had (a multisampled target), when drawSkyColumn stretches it over the target.
+  void fillSkyColumn(int height);
+  bool copySkyColumn(int width, int height);
+  void drawSkyColumn();
   // The flat ground's lit colour and its depth under the camera; all 0 for none.
   Vec4 groundLook() const;
   GLuint makeVao(GLuint vbo, GLuint ibo) const;
@@ -137,7 +141,14 @@ class SceneRenderer {
   GLuint columnProgram_ = 0, columnTexture_ = 0;
   GLint columnTextureLoc_ = -1;
   int columnRows_ = 0;
-  std::vector<uint8_t> column_;  // RGBA, a texel per row
+  std::vector<uint8_t> column_, lastColumn_;  // RGBA, a texel per row, this frame and the one before
+  int columnHeld_ = 0;  // frames the column has stayed the same
+  // The column as a picture, and the column, size and orientation it was made from.
+  GLuint skyPictureFbo_ = 0, skyPicture_ = 0;
+  std::vector<uint8_t> skyPictureColumn_;
+  int skyPictureSize_[2] = {};
+  bool skyPictureFlipped_ = false;
+  bool es_ = false;
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
   GLuint instanceVbo_ = 0;
