@@ -702,7 +702,11 @@ bool SceneRenderer::copySkyColumn(int width, int height) {
     }
     // The window's own byte order on the desktop, so no texel is converted; the
     // unsized internal format lets the driver keep the bytes as they are given.
+#ifdef GL_BGRA
     const GLenum format = es_ ? GL_RGBA : GL_BGRA;
+#else
+    const GLenum format = GL_RGBA;  // the browser's ES has no other, and es_ is set
+#endif
     std::vector<uint32_t> picture(size_t(width) * size_t(height));
     for (int r = 0; r < height; ++r) {
       const uint8_t* c = &column_[size_t(r) * 4];
