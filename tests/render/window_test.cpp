@@ -900,12 +900,14 @@ TEST_F(WindowTest, APlayRecordedWithRealMouseInputReplaysTheSameHeadlessAndInThe
   EXPECT_GE(seconds, 0.9 * steps / 60.0) << "the window replay did not play at real speed";
 }
 
-// A sky over fogged ground and nothing else, its camera rolled by `roll` degrees; the
-// stored quality level applies.
+// A sky over fogged ground, its camera rolled by `roll` degrees, and a red box near the
+// left edge; the stored quality level applies.
 std::string skyScene(float roll) {
   return R"({"scene": "Sky", "objects": [
  {"name": "Materials", "children": [{"name": "Sky", "components": [{"type": "Material", "shader": "Gradient",
-   "color": "#9fd3f5", "colors": [{"name": "_DepthColor2", "value": "#f0e0c0"}]}]}]},
+   "color": "#9fd3f5", "colors": [{"name": "_DepthColor2", "value": "#f0e0c0"}]}]},
+   {"name": "Red", "components": [{"type": "Material", "shader": "Unlit", "color": "#ff0000"}]}]},
+ {"name": "Box", "position": [-2.6, 1, 2], "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Materials/Red"}]},
  {"name": "Environment", "components": [{"type": "RenderSettingsData", "fog": true, "fogColor": "#c0d0e0",
    "fogMode": "ExponentialSquared", "fogDensity": 0.02, "ambientLight": "#8a8f99"},
    {"type": "GroundPlane", "color": "#40a040", "height": 0}, {"type": "SettingsEffects"}],
@@ -954,9 +956,10 @@ TEST_F(WindowTest, TheSkyAndGroundLookTheSameLevelAndTilted) {
 }
 
 // Once the level camera's column has held still, it is copied over the screen as a
-// picture instead of stretched; the copy must be the stretched column exactly, into the
+// picture instead of stretched (on a software rasteriser, with a cleared depth buffer
+// in place of the clear); the copy must be the stretched column exactly, into the
 // window (rows kept top first) and into the smaller target of a lower quality (kept
-// bottom first).
+// bottom first), and the box in front of it must show as it did.
 TEST_F(WindowTest, TheSkyCopiedOnceStillIsTheSkyStretched) {
   const fs::path file = dir_ / "sky.json";
   std::ofstream(file) << skyScene(0);
@@ -983,6 +986,10 @@ TEST_F(WindowTest, TheSkyCopiedOnceStillIsTheSkyStretched) {
     const Picture stretched = shot(1), copied = shot(5);
     ASSERT_EQ(stretched.height, 960);
     ASSERT_EQ(copied.height, 960);
+    int red = 0;
+    for (int y = 0; y < 960; ++y)
+      for (int x = 0; x < 270; ++x) red += distance(copied.at(x, y), {255, 0, 0}) < 40;
+    EXPECT_GT(red, 400) << "the box is hidden at quality " << quality;
     int worst = 0;
     for (int y = 0; y < 960; y += 3)
       for (int x = 0; x < 540; x += 7) worst = std::max(worst, distance(stretched.at(x, y), copied.at(x, y)));

@@ -64,6 +64,11 @@ GLuint SceneRenderer::makeVao(GLuint vbo, GLuint ibo) const {
 
 bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCache* cache) {
   es_ = target == GlslTarget::Es300;
+  // A software rasteriser writes every byte of a clear itself, the depth a word at a
+  // time, and copies a cleared buffer row by row for less. A GPU clears for next to
+  // nothing, and a tile-based one would have to read a copied buffer in.
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  clearsByCopy_ = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
   for (int k = 0; k < kShadings; ++k) {
     std::string define = "#define SHADING " + std::to_string(k) + "\n";
     meshPrograms_[k] = compileProgram(target, "mesh", define + shaders::kMeshVertex, define + shaders::kMeshFragment, error, cache);
@@ -179,6 +184,7 @@ SceneRenderer::~SceneRenderer() {
   if (columnTexture_) glDeleteTextures(1, &columnTexture_);
   if (skyPicture_) glDeleteTextures(1, &skyPicture_);
   if (skyPictureFbo_) glDeleteFramebuffers(1, &skyPictureFbo_);
+  if (skyDepth_) glDeleteRenderbuffers(1, &skyDepth_);
   glDeleteProgram(particleProgram_);
 }
 
@@ -680,22 +686,24 @@ void SceneRenderer::fillSkyColumn(int height) {
   columnHeld_ = column_ == lastColumn_ ? columnHeld_ + 1 : 0;
 }
 
-bool SceneRenderer::copySkyColumn(int width, int height) {
+SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height) {
   GLint samples = 0, target = 0, read = 0;
   glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
-  if (samples > 0 || width <= 0 || height <= 0 || int(column_.size() / 4) != height) return false;
+  if (samples > 0 || width <= 0 || height <= 0 || int(column_.size() / 4) != height) return SkyCopy::None;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glDisable(GL_SCISSOR_TEST);  // it would cut the depth's clear and the copy short
   // A software rasteriser copies a picture row by row in memory when nothing is
   // scaled, flipped or converted, for a small part of what drawing it costs. A window
   // keeps its rows top first and a texture bottom first, so for the window the picture
   // is made upside down and copied flipped, which comes out as a plain copy.
   const bool flipped = target == 0;
-  if (!skyPicture_ || skyPictureSize_[0] != width || skyPictureSize_[1] != height || skyPictureFlipped_ != flipped ||
-      skyPictureColumn_ != column_) {
+  const bool made = skyPicture_ && skyPictureSize_[0] == width && skyPictureSize_[1] == height &&
+                    skyPictureFlipped_ == flipped && skyPictureTarget_ == target && skyPictureColumn_ == column_;
+  if (!made) {
     // Made once the column has held still for a few frames: a camera that keeps
     // tilting would make one every frame, and the first frame is drawn sooner without.
-    if (columnHeld_ < 2) return false;
+    if (columnHeld_ < 2) return SkyCopy::None;
     if (!skyPicture_) {
       glGenTextures(1, &skyPicture_);
       glGenFramebuffers(1, &skyPictureFbo_);
@@ -717,30 +725,89 @@ bool SceneRenderer::copySkyColumn(int width, int height) {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, skyPicture_);
-    if (skyPictureSize_[0] != width || skyPictureSize_[1] != height) {
+    const bool resized = skyPictureSize_[0] != width || skyPictureSize_[1] != height;
+    if (resized) {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, format, GL_UNSIGNED_BYTE, picture.data());
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, skyPictureFbo_);
-      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyPicture_, 0);
     } else {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, picture.data());
     }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, skyPictureFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyPicture_, 0);
+    if (resized || skyPictureTarget_ != target) attachClearedDepth(GLuint(target), width, height);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
     skyPictureSize_[0] = width;
     skyPictureSize_[1] = height;
     skyPictureFlipped_ = flipped;
+    skyPictureTarget_ = target;
     skyPictureColumn_ = column_;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, skyPictureFbo_);
   if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-    return false;
+    return SkyCopy::None;
   }
-  glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, width, height, 0, flipped ? height : 0, width, flipped ? 0 : height, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
+  auto blit = [&](GLbitfield mask) {
+    glBlitFramebuffer(0, 0, width, height, 0, flipped ? height : 0, width, flipped ? 0 : height, mask, GL_NEAREST);
+  };
+  SkyCopy copy = skyDepthMask_ ? SkyCopy::ColourAndDepth : SkyCopy::Colour;
+  if (!made && skyDepthMask_) {
+    // The depth formats must match for the driver to copy depth; where they do not,
+    // nothing is copied and the error says so, and the depth is cleared after all.
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    blit(GL_COLOR_BUFFER_BIT | skyDepthMask_);
+    if (glGetError() != GL_NO_ERROR) {
+      skyDepthMask_ = 0;
+      blit(GL_COLOR_BUFFER_BIT);
+      copy = SkyCopy::Colour;
+    }
+  } else {
+    blit(GL_COLOR_BUFFER_BIT | skyDepthMask_);
+  }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-  return true;
+  return copy;
+}
+
+void SceneRenderer::attachClearedDepth(GLuint target, int width, int height) {
+  skyDepthMask_ = 0;
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  if (!clearsByCopy_) return;
+  // A buffer of the target's own depth format, cleared once.
+  GLint depth = 0, stencil = 0;
+  const GLenum depthName = target == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
+  const GLenum stencilName = target == 0 ? GL_STENCIL : GL_STENCIL_ATTACHMENT;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+  GLint type = GL_NONE, component = GL_NONE;
+  glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, depthName, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  if (type != GL_NONE) {
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, depthName, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth);
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, depthName, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE,
+                                          &component);
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, stencilName, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &type);
+    if (type != GL_NONE)
+      glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, stencilName, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                            &stencil);
+  }
+  GLenum format = GL_NONE;
+  if (depth == 24 && stencil == 8) format = GL_DEPTH24_STENCIL8;
+  else if (depth == 24 && stencil == 0) format = GL_DEPTH_COMPONENT24;
+  else if (depth == 16 && stencil == 0) format = GL_DEPTH_COMPONENT16;
+  else if (depth == 32 && stencil == 0 && component == GL_FLOAT) format = GL_DEPTH_COMPONENT32F;
+#ifdef GL_DEPTH_COMPONENT32
+  else if (depth == 32 && stencil == 0 && component == GL_UNSIGNED_NORMALIZED) format = GL_DEPTH_COMPONENT32;
+#endif
+  if (format == GL_NONE) return;
+  if (!skyDepth_) glGenRenderbuffers(1, &skyDepth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, skyDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+  const GLenum attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, attachment, GL_RENDERBUFFER, skyDepth_);
+  glDepthMask(GL_TRUE);  // the clear values are never changed from 1 and 0
+  glClear(GL_DEPTH_BUFFER_BIT | (stencil ? GL_STENCIL_BUFFER_BIT : 0));
+  skyDepthMask_ = GL_DEPTH_BUFFER_BIT | (stencil ? GL_STENCIL_BUFFER_BIT : 0);
 }
 
 void SceneRenderer::drawSkyColumn() {
@@ -794,7 +861,7 @@ void SceneRenderer::draw(int width, int height) {
   // column of colours, copied or stretched over the screen before the meshes, is the
   // cheapest way to fill it. A tilted camera gets the grid, after the meshes.
   const bool column = haveCamera_ && haveSky_ && std::fabs(cameraRight_.y) < 0.01f;
-  bool copied = false;
+  SkyCopy copied = SkyCopy::None;
   if (column) {
     fillSkyColumn(height);
     // Before the clear: a copy into a target the rasteriser has work queued for
@@ -807,7 +874,8 @@ void SceneRenderer::draw(int width, int height) {
   glClearColor(clear.x, clear.y, clear.z, 1);
   glDepthMask(GL_TRUE);
   // The sky paints every pixel the meshes leave, so the colour needs no clearing then.
-  glClear(haveCamera_ && haveSky_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (copied != SkyCopy::ColourAndDepth)
+    glClear(haveCamera_ && haveSky_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The instances go up even with no camera: the screens' models are among them.
   if (!instances_.empty()) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -820,7 +888,7 @@ void SceneRenderer::draw(int width, int height) {
   }
   if (!haveCamera_) return;
 
-  if (column && !copied) {
+  if (column && copied == SkyCopy::None) {
     drawSkyColumn();
     // The column covers the screen: a software rasteriser starts filling it on its
     // thread now, while the meshes are submitted, rather than after them.

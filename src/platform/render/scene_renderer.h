@@ -121,9 +121,14 @@ class SceneRenderer {
   // the camera does not roll. fillSkyColumn works out a texel per row; copySkyColumn
   // copies the column made a picture over the target, and is false where no copy can
   // be had (a multisampled target), when drawSkyColumn stretches it over the target.
+  enum class SkyCopy { None, Colour, ColourAndDepth };
   void fillSkyColumn(int height);
-  bool copySkyColumn(int width, int height);
+  SkyCopy copySkyColumn(int width, int height);
   void drawSkyColumn();
+  // Gives the sky's picture a cleared depth buffer of the draw target's format (bound
+  // as `target`), copied with it in place of the target's clear; none where the
+  // format is not one of the usual.
+  void attachClearedDepth(GLuint target, int width, int height);
   // The flat ground's lit colour and its depth under the camera; all 0 for none.
   Vec4 groundLook() const;
   GLuint makeVao(GLuint vbo, GLuint ibo) const;
@@ -148,6 +153,10 @@ class SceneRenderer {
   std::vector<uint8_t> skyPictureColumn_;
   int skyPictureSize_[2] = {};
   bool skyPictureFlipped_ = false;
+  GLint skyPictureTarget_ = -1;  // the draw framebuffer it was made for
+  GLuint skyDepth_ = 0;
+  GLbitfield skyDepthMask_ = 0;  // the depth (and stencil) copied with the picture
+  bool clearsByCopy_ = false;  // the depth copied with the sky, not cleared
   bool es_ = false;
   GLuint primitiveVao_ = 0, primitiveVbo_ = 0, primitiveIbo_ = 0, emptyVao_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
