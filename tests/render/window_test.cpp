@@ -901,7 +901,7 @@ TEST_F(WindowTest, APlayRecordedWithRealMouseInputReplaysTheSameHeadlessAndInThe
 }
 
 // A sky over fogged ground, its camera rolled by `roll` degrees, and a red box near the
-// left edge; the stored quality level applies.
+// left edge.
 std::string skyScene(float roll) {
   return R"({"scene": "Sky", "objects": [
  {"name": "Materials", "children": [{"name": "Sky", "components": [{"type": "Material", "shader": "Gradient",
@@ -910,7 +910,7 @@ std::string skyScene(float roll) {
  {"name": "Box", "position": [-2.6, 1, 2], "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Materials/Red"}]},
  {"name": "Environment", "components": [{"type": "RenderSettingsData", "fog": true, "fogColor": "#c0d0e0",
    "fogMode": "ExponentialSquared", "fogDensity": 0.02, "ambientLight": "#8a8f99"},
-   {"type": "GroundPlane", "color": "#40a040", "height": 0}, {"type": "SettingsEffects"}],
+   {"type": "GroundPlane", "color": "#40a040", "height": 0}],
   "children": [{"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light", "lightType": "Directional"}]},
    {"name": "Background", "position": [0, 0, 400], "scale": [2000, 800, 1],
     "components": [{"type": "MeshRenderer", "mesh": "Quad", "material": "Materials/Sky"}]}]},
@@ -955,46 +955,33 @@ TEST_F(WindowTest, TheSkyAndGroundLookTheSameLevelAndTilted) {
   EXPECT_LE(worst, 10) << "the level and the tilted sky differ";
 }
 
-// Once the level camera's column has held still, it is copied over the screen as a
+// Once the level camera's column has held still, it is copied over the window as a
 // picture instead of stretched (on a software rasteriser, with a cleared depth buffer
-// in place of the clear); the copy must be the stretched column exactly, into the
-// window (rows kept top first) and into the smaller target of a lower quality (kept
-// bottom first), and the box in front of it must show as it did.
+// in place of the clear); the copy must be the stretched column exactly, rows top
+// first in the window, and the box in front of it must show as it did.
 TEST_F(WindowTest, TheSkyCopiedOnceStillIsTheSkyStretched) {
   const fs::path file = dir_ / "sky.json";
   std::ofstream(file) << skyScene(0);
-  for (int quality : {3, 2}) {
-    {
-      Child set({LIFESPAN_BINARY, "--script", "-", "--data-dir", (dir_ / "data").string()}, env(), dir_ / "stderr");
-      ASSERT_TRUE(set.started());
-      EXPECT_EQ(set.askJson(R"({"do":"store_set","key":"UserConfig_QualityLevel","value":)" + std::to_string(quality) +
-                            "}")
-                    .value("ok", false),
-                true);
-      set.ask(R"({"do":"quit"})");
-      EXPECT_EQ(set.finish(), 0);
-    }
-    auto shot = [&](int frames) {
-      const fs::path png = dir_ / ("sky-" + std::to_string(quality) + "-" + std::to_string(frames) + ".png");
-      Child game({LIFESPAN_BINARY, "--scene", file.string(), "--screenshot", png.string(), "--frames",
-                  std::to_string(frames), "--data-dir", (dir_ / "data").string()},
-                 env(), dir_ / "stderr");
-      EXPECT_TRUE(game.started());
-      EXPECT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
-      return readPng(png);
-    };
-    const Picture stretched = shot(1), copied = shot(5);
-    ASSERT_EQ(stretched.height, 960);
-    ASSERT_EQ(copied.height, 960);
-    int red = 0;
-    for (int y = 0; y < 960; ++y)
-      for (int x = 0; x < 270; ++x) red += distance(copied.at(x, y), {255, 0, 0}) < 40;
-    EXPECT_GT(red, 400) << "the box is hidden at quality " << quality;
-    int worst = 0;
-    for (int y = 0; y < 960; y += 3)
-      for (int x = 0; x < 540; x += 7) worst = std::max(worst, distance(stretched.at(x, y), copied.at(x, y)));
-    EXPECT_EQ(worst, 0) << "at quality " << quality;
-  }
+  auto shot = [&](int frames) {
+    const fs::path png = dir_ / ("sky-" + std::to_string(frames) + ".png");
+    Child game({LIFESPAN_BINARY, "--scene", file.string(), "--screenshot", png.string(), "--frames",
+                std::to_string(frames), "--data-dir", (dir_ / "data").string()},
+               env(), dir_ / "stderr");
+    EXPECT_TRUE(game.started());
+    EXPECT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
+    return readPng(png);
+  };
+  const Picture stretched = shot(1), copied = shot(5);
+  ASSERT_EQ(stretched.height, 960);
+  ASSERT_EQ(copied.height, 960);
+  int red = 0;
+  for (int y = 0; y < 960; ++y)
+    for (int x = 0; x < 270; ++x) red += distance(copied.at(x, y), {255, 0, 0}) < 40;
+  EXPECT_GT(red, 400) << "the box is hidden";
+  int worst = 0;
+  for (int y = 0; y < 960; y += 3)
+    for (int x = 0; x < 540; x += 7) worst = std::max(worst, distance(stretched.at(x, y), copied.at(x, y)));
+  EXPECT_EQ(worst, 0);
 }
 
 // A launch keeps its linked programs for the next, which compiles nothing it finds; an

@@ -159,7 +159,8 @@ TEST_F(SqliteStoreTest, WalIsFoldedByTheStoreItselfAndStartsOver) {
   const fs::path wal = dataDir() / "store.db-wal";
   for (int i = 0; i < 2100; ++i) store->setInt("score", i);
   bool startedOver = false;
-  for (int tries = 0; tries < 200 && !startedOver; ++tries) {
+  // Up to 20 s: the folding thread can be kept waiting long on a loaded machine.
+  for (int tries = 0; tries < 800 && !startedOver; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     const auto size = fs::file_size(wal);
     for (int i = 0; i < 10; ++i) store->setInt("score", i);

@@ -690,16 +690,18 @@ SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height) {
   GLint samples = 0, target = 0, read = 0;
   glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
   if (samples > 0 || width <= 0 || height <= 0 || int(column_.size() / 4) != height) return SkyCopy::None;
+  // Into the window only: the smaller target of a lower quality keeps its own byte
+  // order, into which a software rasteriser copies by drawing, for more than the column.
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  if (target != 0) return SkyCopy::None;
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
   glDisable(GL_SCISSOR_TEST);  // it would cut the depth's clear and the copy short
   // A software rasteriser copies a picture row by row in memory when nothing is
   // scaled, flipped or converted, for a small part of what drawing it costs. A window
-  // keeps its rows top first and a texture bottom first, so for the window the picture
-  // is made upside down and copied flipped, which comes out as a plain copy.
-  const bool flipped = target == 0;
+  // keeps its rows top first and a texture bottom first, so the picture is made upside
+  // down and copied flipped, which comes out as a plain copy.
   const bool made = skyPicture_ && skyPictureSize_[0] == width && skyPictureSize_[1] == height &&
-                    skyPictureFlipped_ == flipped && skyPictureTarget_ == target && skyPictureColumn_ == column_;
+                    skyPictureColumn_ == column_;
   if (!made) {
     // Made once the column has held still for a few frames: a camera that keeps
     // tilting would make one every frame, and the first frame is drawn sooner without.
@@ -721,7 +723,7 @@ SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height) {
       const uint8_t texel[4] = {es_ ? c[0] : c[2], c[1], es_ ? c[2] : c[0], c[3]};
       uint32_t value;
       std::memcpy(&value, texel, 4);
-      std::fill_n(picture.begin() + ptrdiff_t(flipped ? height - 1 - r : r) * width, width, value);
+      std::fill_n(picture.begin() + ptrdiff_t(height - 1 - r) * width, width, value);
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, skyPicture_);
@@ -735,12 +737,10 @@ SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height) {
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, skyPictureFbo_);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, skyPicture_, 0);
-    if (resized || skyPictureTarget_ != target) attachClearedDepth(GLuint(target), width, height);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(target));
+    if (resized) attachClearedDepth(width, height);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     skyPictureSize_[0] = width;
     skyPictureSize_[1] = height;
-    skyPictureFlipped_ = flipped;
-    skyPictureTarget_ = target;
     skyPictureColumn_ = column_;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, skyPictureFbo_);
@@ -749,7 +749,7 @@ SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height) {
     return SkyCopy::None;
   }
   auto blit = [&](GLbitfield mask) {
-    glBlitFramebuffer(0, 0, width, height, 0, flipped ? height : 0, width, flipped ? 0 : height, mask, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, mask, GL_NEAREST);
   };
   SkyCopy copy = skyDepthMask_ ? SkyCopy::ColourAndDepth : SkyCopy::Colour;
   if (!made && skyDepthMask_) {
@@ -770,15 +770,13 @@ SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height) {
   return copy;
 }
 
-void SceneRenderer::attachClearedDepth(GLuint target, int width, int height) {
+void SceneRenderer::attachClearedDepth(int width, int height) {
   skyDepthMask_ = 0;
-  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
   if (!clearsByCopy_) return;
-  // A buffer of the target's own depth format, cleared once.
+  // A buffer of the window's own depth format, cleared once.
   GLint depth = 0, stencil = 0;
-  const GLenum depthName = target == 0 ? GL_DEPTH : GL_DEPTH_ATTACHMENT;
-  const GLenum stencilName = target == 0 ? GL_STENCIL : GL_STENCIL_ATTACHMENT;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+  const GLenum depthName = GL_DEPTH, stencilName = GL_STENCIL;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   GLint type = GL_NONE, component = GL_NONE;
   glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, depthName, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
   if (type != GL_NONE) {

@@ -119,16 +119,16 @@ class SceneRenderer {
   void drawSky();
   // The same as a column of colours over the screen, before the meshes: exact while
   // the camera does not roll. fillSkyColumn works out a texel per row; copySkyColumn
-  // copies the column made a picture over the target, and is false where no copy can
-  // be had (a multisampled target), when drawSkyColumn stretches it over the target.
+  // copies the column made a picture over the window, with the depth too or not, and
+  // None where no copy is had (another target, a multisampled window), when
+  // drawSkyColumn stretches it over the target.
   enum class SkyCopy { None, Colour, ColourAndDepth };
   void fillSkyColumn(int height);
   SkyCopy copySkyColumn(int width, int height);
   void drawSkyColumn();
-  // Gives the sky's picture a cleared depth buffer of the draw target's format (bound
-  // as `target`), copied with it in place of the target's clear; none where the
-  // format is not one of the usual.
-  void attachClearedDepth(GLuint target, int width, int height);
+  // Gives the sky's picture a cleared depth buffer of the window's format, copied with
+  // it in place of the window's clear; none where the format is not one of the usual.
+  void attachClearedDepth(int width, int height);
   // The flat ground's lit colour and its depth under the camera; all 0 for none.
   Vec4 groundLook() const;
   GLuint makeVao(GLuint vbo, GLuint ibo) const;
@@ -148,12 +148,10 @@ class SceneRenderer {
   int columnRows_ = 0;
   std::vector<uint8_t> column_, lastColumn_;  // RGBA, a texel per row, this frame and the one before
   int columnHeld_ = 0;  // frames the column has stayed the same
-  // The column as a picture, and the column, size and orientation it was made from.
+  // The column as a picture for the window, and the column and size it was made from.
   GLuint skyPictureFbo_ = 0, skyPicture_ = 0;
   std::vector<uint8_t> skyPictureColumn_;
   int skyPictureSize_[2] = {};
-  bool skyPictureFlipped_ = false;
-  GLint skyPictureTarget_ = -1;  // the draw framebuffer it was made for
   GLuint skyDepth_ = 0;
   GLbitfield skyDepthMask_ = 0;  // the depth (and stencil) copied with the picture
   bool clearsByCopy_ = false;  // the depth copied with the sky, not cleared
