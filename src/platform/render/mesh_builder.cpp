@@ -127,6 +127,44 @@ MeshData buildPrimitive(PrimitiveMesh kind, MeshDetail detail) {
   return m;
 }
 
+std::vector<PathSample> thinRoadSamples(const std::vector<PathSample>& samples, float halfWidth, float tolerance,
+                                        float maxStep) {
+  const size_t n = samples.size();
+  if (n < 3) return samples;
+  auto edges = [&](const PathSample& s) {
+    return std::pair<Vec3, Vec3>{s.position - s.right * halfWidth, s.position + s.right * halfWidth};
+  };
+  // Whether the samples strictly between `from` and `to` lie within the tolerance of the
+  // straight edges and the one slope a triangle between those two would give them.
+  auto spans = [&](size_t from, size_t to) {
+    const PathSample &a = samples[from], &b = samples[to];
+    if (glm::length(b.position - a.position) > maxStep) return false;
+    const auto [al, ar] = edges(a);
+    const auto [bl, br] = edges(b);
+    for (size_t i = from + 1; i < to; ++i) {
+      // Evenly spaced samples: the index is the fraction along the stretch.
+      const float t = float(i - from) / float(to - from);
+      const auto [l, r] = edges(samples[i]);
+      if (glm::length(l - glm::mix(al, bl, t)) > tolerance || glm::length(r - glm::mix(ar, br, t)) > tolerance)
+        return false;
+      // The sides hang along `up`, and the light follows it.
+      if (glm::dot(samples[i].up, a.up) < 0.99995f || glm::dot(samples[i].up, b.up) < 0.99995f) return false;
+    }
+    return true;
+  };
+  std::vector<PathSample> out;
+  out.reserve(n);
+  out.push_back(samples.front());
+  size_t kept = 0;
+  while (kept + 1 < n) {
+    size_t end = kept + 1;
+    while (end + 1 < n && spans(kept, end + 1)) ++end;
+    out.push_back(samples[end]);
+    kept = end;
+  }
+  return out;
+}
+
 MeshData buildRoad(const SplinePath& path, float width, float depth, float step, float lead) {
   MeshData m;
   if (!path.valid() || !(width > 0)) return m;
@@ -155,6 +193,7 @@ MeshData buildRoad(const SplinePath& path, float width, float depth, float step,
     samples = std::move(out);
   }
   const float h = width / 2;
+  samples = thinRoadSamples(samples, h, kRoadTolerance, kRoadMaxStep);
   auto strip = [&](auto corner, auto normal) {
     uint32_t first = uint32_t(m.vertices.size());
     for (const PathSample& s : samples) {

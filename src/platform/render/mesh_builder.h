@@ -7,10 +7,9 @@
 
 #include "platform/core/math.h"
 #include "platform/graphics/mesh_renderer.h"
+#include "platform/path/spline_path.h"
 
 namespace lifespan {
-
-class SplinePath;
 
 struct MeshVertex {
   Vec3 position;
@@ -33,8 +32,22 @@ enum class MeshDetail : int { Full = 0, Coarse = 1, Tiny = 2 };
 // One of the unit primitives described in mesh_renderer.h; Road gives an empty mesh.
 MeshData buildPrimitive(PrimitiveMesh kind, MeshDetail detail = MeshDetail::Full);
 
+// Of a road's evenly spaced samples, the ones its strip needs: a sample is left out
+// where the straight edges past it would miss its edges by no more than `tolerance`
+// world units, with no stretch longer than `maxStep`. The first and last stay.
+std::vector<PathSample> thinRoadSamples(const std::vector<PathSample>& samples, float halfWidth, float tolerance,
+                                        float maxStep);
+
+// Well under a pixel where the road is nearest the camera (about 90 pixels a unit at
+// the bottom of a portrait screen).
+inline constexpr float kRoadTolerance = 0.005f;
+// Long enough for a straight stretch to be a few triangles, short enough for the fog,
+// worked out at the corners, to stay exact to the eye.
+inline constexpr float kRoadMaxStep = 8.0f;
+
 // The road surface along `path` in world space: a strip `width` wide with sides that
-// drop `depth` below it, sampled about every `step` world units; an open path's road
+// drop `depth` below it, sampled about every `step` world units where it bends and
+// more sparsely where it runs straight (see thinRoadSamples); an open path's road
 // goes straight on `lead` units before its start and twice that after its end.
 MeshData buildRoad(const SplinePath& path, float width, float depth = 0.35f, float step = 1.0f, float lead = 20);
 
