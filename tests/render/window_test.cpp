@@ -984,6 +984,74 @@ TEST_F(WindowTest, TheSkyCopiedOnceStillIsTheSkyStretched) {
   EXPECT_EQ(worst, 0);
 }
 
+// Opaque strips edge to edge over the window (a banner below, a bar above) hide the
+// scene's rows under them, which are then not drawn; every row the strips leave must
+// still be this frame's. Bars turning across both strips' edges show a row left
+// undrawn as last frame's bar; strips a shade short of opaque, which hide nothing,
+// give the picture to compare with. At low quality the scene's smaller picture is
+// filtered as it is scaled up, so a row of it next to the strips still shows.
+TEST_F(WindowTest, RowsUnderOpaqueStripsAreLeftAndTheRestIsThisFramesScene) {
+  auto shot = [&](const std::string& alpha, int quality) {
+    const std::string name = "strips-" + alpha + "-" + std::to_string(quality);
+    const fs::path file = dir_ / (name + ".json"), png = dir_ / (name + ".png");
+    auto bar = [](const char* name, float y) {
+      return std::string(R"({"name": ")") + name + R"(", "position": [0, )" + std::to_string(y) +
+             R"(, 0], "scale": [3, 0.4, 0.4], "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Materials/Red"},
+         {"type": "RotationScript", "rotationSpeed": [0, 0, 150]}]},)";
+    };
+    auto strip = [&](const char* name, float anchor, int height) {
+      return std::string(R"({"name": ")") + name + R"(", "components": [{"type": "RectTransform", "anchorMin": [0, )" +
+             std::to_string(anchor) + R"(], "anchorMax": [1, )" + std::to_string(anchor) + R"(], "pivot": [0.5, )" +
+             std::to_string(anchor) + R"(], "sizeDelta": [0, )" + std::to_string(height) +
+             R"(]}, {"type": "Image", "color": "#204080)" + alpha + R"("}]})";
+    };
+    // 83 pixels a unit at the bars' distance: the bottom strip's edge is 4.57 below
+    // the middle of the view, the top one's 4.81 above.
+    std::ofstream(file) << R"({"scene": "Strips", "objects": [
+ {"name": "Materials", "children": [{"name": "Sky", "components": [{"type": "Material", "shader": "Gradient",
+   "color": "#9fd3f5", "colors": [{"name": "_DepthColor2", "value": "#f0e0c0"}]}]},
+   {"name": "Red", "components": [{"type": "Material", "shader": "Unlit", "color": "#ff0000"}]}]},)"
+                        << bar("Low", 1 - 4.57f) << bar("High", 1 + 4.81f) << R"(
+ {"name": "Environment", "components": [{"type": "RenderSettingsData", "ambientLight": "#8a8f99"},
+   {"type": "GroundPlane", "color": "#40a040", "height": -30}],
+  "children": [{"name": "Background", "position": [0, 0, 400], "scale": [2000, 800, 1],
+    "components": [{"type": "MeshRenderer", "mesh": "Quad", "material": "Materials/Sky"}]}]},
+ {"name": "Camera", "position": [0, 1, -10], "components": [{"type": "Camera", "fieldOfView": 60, "farClipPlane": 600}]},
+ {"name": "Settings", "components": [{"type": "SettingsEffects"}]},
+ {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "CanvasScaler", "uiScaleMode": "ConstantPixelSize", "scaleFactor": 1}],
+  "children": [)" << strip("Banner", 0, 100) << "," << strip("Bar", 1, 80) << R"(]}
+]})";
+    Child game({LIFESPAN_BINARY, "--scene", file.string(), "--script", "-", "--dt", "0.0166667", "--data-dir",
+                (dir_ / "data").string()},
+               env(), dir_ / "stderr");
+    EXPECT_TRUE(game.started());
+    game.ask(R"({"do":"store_set","key":"UserConfig_QualityLevel","value":)" + std::to_string(quality) + "}");
+    game.ask(R"({"do":"invoke","path":"Settings","component":"SettingsEffects","method":"Apply"})");
+    game.ask(R"({"do":"frames","n":7})");
+    EXPECT_EQ(game.askJson(R"({"do":"screenshot","file":")" + png.string() + R"("})").value("ok", false), true);
+    game.ask(R"({"do":"quit"})");
+    EXPECT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
+    return readPng(png);
+  };
+  for (int quality : {3, 1}) {
+    SCOPED_TRACE(quality == 3 ? "high quality" : "low quality");
+    const Picture covered = shot("ff", quality), seeThrough = shot("fe", quality);
+    ASSERT_EQ(covered.height, 960);
+    ASSERT_EQ(seeThrough.height, 960);
+    int red = 0, worst = 0, strips = 0;
+    for (int y = 0; y < 960; ++y)
+      for (int x = 0; x < 540; ++x) {
+        const bool strip = y < 80 || y >= 860;  // rows top first
+        if (strip) strips += covered.at(x, y) != std::array<int, 3>{0x20, 0x40, 0x80};
+        else worst = std::max(worst, distance(covered.at(x, y), seeThrough.at(x, y)));
+        red += !strip && (y == 80 || y == 859) && distance(covered.at(x, y), {255, 0, 0}) < 40;
+      }
+    EXPECT_GT(red, 20) << "the bars do not reach the rows beside the strips";
+    EXPECT_EQ(strips, 0) << "pixels under the strips not their colour";
+    EXPECT_EQ(worst, 0) << "rows beside the strips differ from the scene drawn whole";
+  }
+}
+
 // A launch keeps its linked programs for the next, which compiles nothing it finds; an
 // entry cut short, spoilt inside or not one of ours is compiled afresh and replaced, and
 // the picture is the same every time.

@@ -57,26 +57,41 @@ class GlRenderer final : public GameRenderer {
     scene_.setQuality(std::clamp(q.particleShare, 0.0f, 1.0f), q.coarsePixels);
     canvases_.clear();
     scene_.collect(rt, sw, sh, canvases_);
+    // The first frame's screens are gathered after the scene, so the fonts baking
+    // ahead have the scene's time to finish; later ones before it, so the scene is
+    // spared the rows an opaque strip of them (a banner) hides.
+    const bool screensFirst = fontsBakedAhead_;
     if (!fontsBakedAhead_) {
       fontsBakedAhead_ = true;
       ui_.bakeFontsAhead(canvases_);
     }
     timings_.collect = millisSince(t0);
     auto t1 = std::chrono::steady_clock::now();
+    // The screens' pass draws the scene's picture over the window: unlike a blit, that
+    // also writes the page's multisampled drawing buffer in the browser, and on the
+    // software rasteriser it costs a little less.
+    if (reduced) bindTarget(sw, sh);
+    const GLuint picture = reduced ? targetColor_ : 0;
+    UiRenderer::CoveredRows covered;
+    if (screensFirst) {
+      ui_.prepare(rt, canvases_, width, height, picture);
+      covered = ui_.coveredRows(width, height);
+    }
     if (reduced) {
-      // The screens' pass draws the scene's picture over the window: unlike a blit,
-      // that also writes the page's multisampled drawing buffer in the browser, and on
-      // the software rasteriser it costs a little less.
-      bindTarget(sw, sh);
-      scene_.draw(sw, sh);
+      // The picture is filtered as it is scaled up: a row past the covered ones still
+      // reaches the window's first rows beside them.
+      auto scaled = [&](int rows) { return std::max(0, int(std::floor(float(rows) * float(sh) / float(height))) - 1); };
+      if (covered.below + covered.above >= height) scene_.draw(sw, sh, sh, 0);
+      else scene_.draw(sw, sh, scaled(covered.below), scaled(covered.above));
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else {
-      scene_.draw(width, height);
+      scene_.draw(width, height, covered.below, covered.above);
     }
     // Hands the scene's triangles to the rasteriser now: a software one starts filling
     // them on its thread while the screens are submitted, instead of at the swap.
     glFlush();
-    ui_.draw(rt, canvases_, width, height, reduced ? targetColor_ : 0);
+    if (!screensFirst) ui_.prepare(rt, canvases_, width, height, picture);
+    ui_.submit(width, height);
     scene_.drawPreviews(width, height);
     timings_.submit = millisSince(t1);
   }

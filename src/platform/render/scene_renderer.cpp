@@ -686,7 +686,7 @@ void SceneRenderer::fillSkyColumn(int height) {
   columnHeld_ = column_ == lastColumn_ ? columnHeld_ + 1 : 0;
 }
 
-SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height) {
+SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height, int firstRow, int endRow) {
   GLint samples = 0, target = 0, read = 0;
   glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
   if (samples > 0 || width <= 0 || height <= 0 || int(column_.size() / 4) != height) return SkyCopy::None;
@@ -748,8 +748,10 @@ SceneRenderer::SkyCopy SceneRenderer::copySkyColumn(int width, int height) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
     return SkyCopy::None;
   }
+  // The window's rows firstRow to endRow are the picture's height - endRow to
+  // height - firstRow, upside down.
   auto blit = [&](GLbitfield mask) {
-    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, mask, GL_NEAREST);
+    glBlitFramebuffer(0, height - endRow, width, height - firstRow, 0, endRow, width, firstRow, mask, GL_NEAREST);
   };
   SkyCopy copy = skyDepthMask_ ? SkyCopy::ColourAndDepth : SkyCopy::Colour;
   if (!made && skyDepthMask_) {
@@ -853,26 +855,31 @@ void SceneRenderer::drawSky() {
   glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::draw(int width, int height) {
+void SceneRenderer::draw(int width, int height, int hiddenBelow, int hiddenAbove) {
   glViewport(0, 0, width, height);
+  // The rows the screens leave to be seen: [firstRow, endRow), bottom up.
+  const int firstRow = std::clamp(hiddenBelow, 0, height);
+  const int endRow = std::max(firstRow, height - std::clamp(hiddenAbove, 0, height));
+  const bool shown = endRow > firstRow, cut = shown && (firstRow > 0 || endRow < height);
   // With the camera level, the sky and the ground change from row to row only: a
   // column of colours, copied or stretched over the screen before the meshes, is the
   // cheapest way to fill it. A tilted camera gets the grid, after the meshes.
-  const bool column = haveCamera_ && haveSky_ && std::fabs(cameraRight_.y) < 0.01f;
+  const bool column = shown && haveCamera_ && haveSky_ && std::fabs(cameraRight_.y) < 0.01f;
   SkyCopy copied = SkyCopy::None;
   if (column) {
     fillSkyColumn(height);
     // Before the clear: a copy into a target the rasteriser has work queued for
     // waits for that work.
-    copied = copySkyColumn(width, height);
+    copied = copySkyColumn(width, height, firstRow, endRow);
   }
   Vec3 clear = clearColor_;
   if (haveCamera_ && !haveSky_ && cameraClear_ == CameraClearFlags::SolidColor) clear = cameraBackground_;
   if (fog_.x == 0 && !haveSky_) clear = haveCamera_ ? cameraBackground_ : Vec3(0.1f);
   glClearColor(clear.x, clear.y, clear.z, 1);
   glDepthMask(GL_TRUE);
-  // The sky paints every pixel the meshes leave, so the colour needs no clearing then.
-  if (copied != SkyCopy::ColourAndDepth)
+  // The sky paints every pixel the meshes leave, so the colour needs no clearing then;
+  // under screens that cover the window nothing does.
+  if (shown && copied != SkyCopy::ColourAndDepth)
     glClear(haveCamera_ && haveSky_ ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The instances go up even with no camera: the screens' models are among them.
   if (!instances_.empty()) {
@@ -884,8 +891,13 @@ void SceneRenderer::draw(int width, int height) {
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances_.size() * sizeof(Instance)), instances_.data());
   }
-  if (!haveCamera_) return;
+  if (!haveCamera_ || !shown) return;
 
+  if (cut) {
+    // Past the clear, which a software rasteriser would otherwise do by drawing.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, firstRow, width, endRow - firstRow);
+  }
   if (column && copied == SkyCopy::None) {
     drawSkyColumn();
     // The column covers the screen: a software rasteriser starts filling it on its
@@ -959,6 +971,7 @@ void SceneRenderer::draw(int width, int height) {
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
 }
 

@@ -36,8 +36,10 @@ class SceneRenderer {
   // Walks the scene and builds this frame's lists; canvases found on the way are
   // handed to the screen pass through `canvases`.
   void collect(Runtime& rt, int width, int height, std::vector<Canvas*>& canvases);
-  // Issues the draw calls of the lists collect() built.
-  void draw(int width, int height);
+  // Issues the draw calls of the lists collect() built. The rows `hiddenBelow` at the
+  // bottom and `hiddenAbove` at the top are covered by opaque screens drawn over the
+  // scene afterwards: nothing is drawn there.
+  void draw(int width, int height, int hiddenBelow = 0, int hiddenAbove = 0);
   // Over the screens: the 3D previews shown inside screen elements (the shop's hats),
   // each drawn in its element's rectangle with a camera of its own.
   void drawPreviews(int width, int height);
@@ -124,7 +126,7 @@ class SceneRenderer {
   // drawSkyColumn stretches it over the target.
   enum class SkyCopy { None, Colour, ColourAndDepth };
   void fillSkyColumn(int height);
-  SkyCopy copySkyColumn(int width, int height);
+  SkyCopy copySkyColumn(int width, int height, int firstRow, int endRow);
   void drawSkyColumn();
   // Gives the sky's picture a cleared depth buffer of the window's format, copied with
   // it in place of the window's clear; none where the format is not one of the usual.

@@ -199,6 +199,7 @@ void UiRenderer::addImage(const Image& img, const Rect& area, const Vec4& color)
     if (img.fillMethod == FillMethod::Horizontal) r.width *= fill;
     else r.height *= fill;
     quad(r, uvAt({r.x, r.y + r.height}), uvAt({r.x + r.width, r.y}), color);
+    if (!sp && color.w >= 1) opaque_.push_back(r);
     return;
   }
   // Radial fills sweep clockwise: a quarter from the bottom-left corner, a half about
@@ -496,13 +497,15 @@ void UiRenderer::joinRuns(bool keepFirst) {
   runs_.swap(groups_);
 }
 
-void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene) {
+void UiRenderer::prepare(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene) {
   rt_ = &rt;
   input_ = rt.findSystem<Input>();
   frame_ = uint64_t(rt.time().frameCount);
   vertices_.clear();
   runs_.clear();
+  opaque_.clear();
   texture_ = 0;
+  scene_ = scene != 0;
   if (scene) {
     // A framebuffer's rows run bottom up, as the screen's pixels do.
     useTexture(scene, true);
@@ -526,8 +529,29 @@ void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, in
     const Transform& t = root.transform();
     for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), l, alpha, f);
   }
+  if (!vertices_.empty()) joinRuns(scene_);
+}
+
+UiRenderer::CoveredRows UiRenderer::coveredRows(int width, int height) const {
+  // Grown from each edge by the rectangles that span the width and reach the band so
+  // far; a pixel is covered when its centre is.
+  float below = 0, above = float(height);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const Rect& r : opaque_) {
+      if (r.x > 0.5f || r.x + r.width <= float(width) - 0.5f) continue;
+      if (r.y <= below && r.y + r.height > below) below = r.y + r.height, grew = true;
+      if (r.y + r.height >= above && r.y < above) above = r.y, grew = true;
+    }
+  }
+  CoveredRows rows;
+  rows.below = std::clamp(int(std::floor(below)), 0, height);
+  rows.above = std::clamp(height - int(std::ceil(above)), 0, height);
+  return rows;
+}
+
+void UiRenderer::submit(int width, int height) {
   if (vertices_.empty()) return;
-  joinRuns(scene != 0);
 
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
@@ -560,7 +584,7 @@ void UiRenderer::draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, in
       glUniform1i(rgbaLoc_, r.rgba ? 1 : 0);
     }
     // The scene's picture covers the window: nothing under it to blend with.
-    const bool opaque = scene && i == 0;
+    const bool opaque = scene_ && i == 0;
     if (opaque) glDisable(GL_BLEND);
     glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
     if (opaque) glEnable(GL_BLEND);

@@ -32,10 +32,21 @@ class UiRenderer {
   [[nodiscard]] bool init(GlslTarget target, std::string& error, const ProgramCache* cache = nullptr);
   ~UiRenderer();
 
-  // Sorts `canvases` (found by the scene pass) and draws them. A `scene` texture, when
-  // given, is the 3D scene drawn at a lower resolution: it is scaled up over the whole
-  // window first, under the screens.
-  void draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene = 0);
+  // Sorts `canvases` (found by the scene pass) and gathers what they show, for submit()
+  // to draw. A `scene` texture, when given, is the 3D scene drawn at a lower
+  // resolution: it is scaled up over the whole window first, under the screens.
+  void prepare(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene = 0);
+  void submit(int width, int height);
+  void draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene = 0) {
+    prepare(rt, canvases, width, height, scene);
+    submit(width, height);
+  }
+  // The window's rows, bottom and top, that what prepare() gathered covers edge to edge
+  // in opaque colour (a banner): whatever is under them cannot show.
+  struct CoveredRows {
+    int below = 0, above = 0;
+  };
+  CoveredRows coveredRows(int width, int height) const;
   // Starts baking the font sizes the texts on these canvases are drawn at, so the first
   // frame's atlases are ready by the time the screens are drawn after the scene.
   void bakeFontsAhead(const std::vector<Canvas*>& canvases);
@@ -109,6 +120,8 @@ class UiRenderer {
   std::vector<Vec4> boxes_;  // per group: the box of what it draws (min x, min y, max x, max y)
   std::vector<uint32_t> evicted_;
   std::vector<std::pair<size_t, size_t>> lines_;
+  std::vector<Rect> opaque_;  // plain rectangles of opaque colour
+  bool scene_ = false;  // the first run is the scene's picture
   GLuint texture_ = 0;  // of the open run
   Rect canvasPixels_{};  // of the canvas being drawn
   uint64_t frame_ = 0;
