@@ -986,18 +986,20 @@ TEST_F(WindowTest, TheSkyCopiedOnceStillIsTheSkyStretched) {
 
 // Opaque strips edge to edge over the window (a banner below, a bar above) hide the
 // scene's rows under them, which are then not drawn; every row the strips leave must
-// still be this frame's. Bars turning across both strips' edges show a row left
-// undrawn as last frame's bar; strips a shade short of opaque, which hide nothing,
-// give the picture to compare with. At low quality the scene's smaller picture is
-// filtered as it is scaled up, so a row of it next to the strips still shows.
+// still be this frame's. Bars across both strips' edges turn from red to blue in the
+// frame pictured, so a row left undrawn shows last frame's red; strips a shade short
+// of opaque, which hide nothing, give the picture to compare with. At low quality the
+// scene's smaller picture is filtered as it is scaled up, so a row of it next to the
+// strips still shows. (Between commands the window goes on drawing frames, so only
+// what the commands change may differ from frame to frame.)
 TEST_F(WindowTest, RowsUnderOpaqueStripsAreLeftAndTheRestIsThisFramesScene) {
   auto shot = [&](const std::string& alpha, int quality) {
     const std::string name = "strips-" + alpha + "-" + std::to_string(quality);
     const fs::path file = dir_ / (name + ".json"), png = dir_ / (name + ".png");
     auto bar = [](const char* name, float y) {
       return std::string(R"({"name": ")") + name + R"(", "position": [0, )" + std::to_string(y) +
-             R"(, 0], "scale": [3, 0.4, 0.4], "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Materials/Red"},
-         {"type": "RotationScript", "rotationSpeed": [0, 0, 150]}]},)";
+             R"(, 0], "rotation": [0, 0, 20], "scale": [3, 0.4, 0.4],
+         "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Materials/Bars"}]},)";
     };
     auto strip = [&](const char* name, float anchor, int height) {
       return std::string(R"({"name": ")") + name + R"(", "components": [{"type": "RectTransform", "anchorMin": [0, )" +
@@ -1010,7 +1012,7 @@ TEST_F(WindowTest, RowsUnderOpaqueStripsAreLeftAndTheRestIsThisFramesScene) {
     std::ofstream(file) << R"({"scene": "Strips", "objects": [
  {"name": "Materials", "children": [{"name": "Sky", "components": [{"type": "Material", "shader": "Gradient",
    "color": "#9fd3f5", "colors": [{"name": "_DepthColor2", "value": "#f0e0c0"}]}]},
-   {"name": "Red", "components": [{"type": "Material", "shader": "Unlit", "color": "#ff0000"}]}]},)"
+   {"name": "Bars", "components": [{"type": "Material", "shader": "Unlit", "color": "#ff0000"}]}]},)"
                         << bar("Low", 1 - 4.57f) << bar("High", 1 + 4.81f) << R"(
  {"name": "Environment", "components": [{"type": "RenderSettingsData", "ambientLight": "#8a8f99"},
    {"type": "GroundPlane", "color": "#40a040", "height": -30}],
@@ -1027,8 +1029,13 @@ TEST_F(WindowTest, RowsUnderOpaqueStripsAreLeftAndTheRestIsThisFramesScene) {
     EXPECT_TRUE(game.started());
     game.ask(R"({"do":"store_set","key":"UserConfig_QualityLevel","value":)" + std::to_string(quality) + "}");
     game.ask(R"({"do":"invoke","path":"Settings","component":"SettingsEffects","method":"Apply"})");
-    game.ask(R"({"do":"frames","n":7})");
-    EXPECT_EQ(game.askJson(R"({"do":"screenshot","file":")" + png.string() + R"("})").value("ok", false), true);
+    game.ask(R"({"do":"frames","n":5})");
+    // In one write, so no frame comes between the change and the picture.
+    const std::string set = game.ask(
+        R"({"do":"set","path":"Materials/Bars","component":"Material","field":"color","value":"#0000ff"})"
+        "\n" R"({"do":"screenshot","file":")" + png.string() + R"("})");
+    EXPECT_EQ(Json::parse(set, nullptr, false).value("ok", false), true) << set;
+    EXPECT_EQ(Json::parse(game.readLine(20000), nullptr, false).value("ok", false), true);
     game.ask(R"({"do":"quit"})");
     EXPECT_EQ(game.finish(60000), 0) << "see " << (dir_ / "stderr");
     return readPng(png);
@@ -1038,15 +1045,15 @@ TEST_F(WindowTest, RowsUnderOpaqueStripsAreLeftAndTheRestIsThisFramesScene) {
     const Picture covered = shot("ff", quality), seeThrough = shot("fe", quality);
     ASSERT_EQ(covered.height, 960);
     ASSERT_EQ(seeThrough.height, 960);
-    int red = 0, worst = 0, strips = 0;
+    int blue = 0, worst = 0, strips = 0;
     for (int y = 0; y < 960; ++y)
       for (int x = 0; x < 540; ++x) {
         const bool strip = y < 80 || y >= 860;  // rows top first
         if (strip) strips += covered.at(x, y) != std::array<int, 3>{0x20, 0x40, 0x80};
         else worst = std::max(worst, distance(covered.at(x, y), seeThrough.at(x, y)));
-        red += !strip && (y == 80 || y == 859) && distance(covered.at(x, y), {255, 0, 0}) < 40;
+        blue += !strip && (y == 80 || y == 859) && distance(covered.at(x, y), {0, 0, 255}) < 40;
       }
-    EXPECT_GT(red, 20) << "the bars do not reach the rows beside the strips";
+    EXPECT_GT(blue, 20) << "the bars do not reach the rows beside the strips";
     EXPECT_EQ(strips, 0) << "pixels under the strips not their colour";
     EXPECT_EQ(worst, 0) << "rows beside the strips differ from the scene drawn whole";
   }
