@@ -996,13 +996,13 @@ TEST_F(WindowTest, RowsUnderOpaqueStripsAreLeftAndTheRestIsThisFramesScene) {
   auto shot = [&](const std::string& alpha, int quality) {
     const std::string name = "strips-" + alpha + "-" + std::to_string(quality);
     const fs::path file = dir_ / (name + ".json"), png = dir_ / (name + ".png");
-    auto bar = [](const char* name, float y) {
-      return std::string(R"({"name": ")") + name + R"(", "position": [0, )" + std::to_string(y) +
+    auto bar = [](const char* object, float y) {
+      return std::string(R"({"name": ")") + object + R"(", "position": [0, )" + std::to_string(y) +
              R"(, 0], "rotation": [0, 0, 20], "scale": [3, 0.4, 0.4],
          "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Materials/Bars"}]},)";
     };
-    auto strip = [&](const char* name, float anchor, int height) {
-      return std::string(R"({"name": ")") + name + R"(", "components": [{"type": "RectTransform", "anchorMin": [0, )" +
+    auto strip = [&](const char* object, float anchor, int height) {
+      return std::string(R"({"name": ")") + object + R"(", "components": [{"type": "RectTransform", "anchorMin": [0, )" +
              std::to_string(anchor) + R"(], "anchorMax": [1, )" + std::to_string(anchor) + R"(], "pivot": [0.5, )" +
              std::to_string(anchor) + R"(], "sizeDelta": [0, )" + std::to_string(height) +
              R"(]}, {"type": "Image", "color": "#204080)" + alpha + R"("}]})";
