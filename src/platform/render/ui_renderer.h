@@ -37,10 +37,6 @@ class UiRenderer {
   // resolution: it is scaled up over the whole window first, under the screens.
   void prepare(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene = 0);
   void submit(int width, int height);
-  void draw(Runtime& rt, std::vector<Canvas*>& canvases, int width, int height, GLuint scene = 0) {
-    prepare(rt, canvases, width, height, scene);
-    submit(width, height);
-  }
   // The window's rows, bottom and top, that what prepare() gathered covers edge to edge
   // in opaque colour (a banner): whatever is under them cannot show.
   struct CoveredRows {
