@@ -559,7 +559,9 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
   };
   Clock::time_point last = Clock::now(), deadline = last;
   while (!fe.quit() && (o.frames < 0 || totals.frames < o.frames)) {
-    fe.pumpEvents();
+    // The first frame is drawn before the window's first events are read: nothing in
+    // them can change it, and reading them (the window being mapped) costs it a few ms.
+    if (totals.frames > 0) fe.pumpEvents();
     if (fe.quit()) break;
     fe.updateSize();
     // Commands run between frames until one has to wait for frames to be drawn.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <system_error>
 
 namespace lifespan {
@@ -46,8 +48,8 @@ bool Font::load(const fs::path& file, std::string& error) {
     error = file.string() + " is not a TrueType font";
     return false;
   }
-  takeStarted();
-  ahead_.clear();  // waits for bakes that read the old file
+  joinBakers();  // they read the old file
+  ahead_.clear();
   data_ = std::move(data);
   atlases_.clear();
   return true;
@@ -72,7 +74,6 @@ FontAtlas* Font::atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<u
     }
 
   std::unique_ptr<FontAtlas> a;
-  takeStarted();
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it)
     if (it->first == pixelSize) {
       a = it->second.get();
@@ -96,7 +97,6 @@ void Font::bakeAhead(std::span<const int> pixelSizes) {
   (void)pixelSizes;  // no threads: atlas() bakes each size when it is first asked for
 #else
   if (data_.empty()) return;
-  takeStarted();
   std::vector<int> sizes;
   for (int size : pixelSizes) {
     size = std::clamp(size, 4, kMaxPixelSize);
@@ -108,29 +108,36 @@ void Font::bakeAhead(std::span<const int> pixelSizes) {
     sizes.push_back(size);
   }
   if (sizes.empty()) return;
-  try {
-    starting_ = std::async(std::launch::async, [this, sizes] { return startBakes(sizes); });
-  } catch (const std::system_error&) {
-    for (auto& b : startBakes(sizes)) ahead_.push_back(std::move(b));  // the caller starts them
+  struct Work {
+    std::vector<int> sizes;
+    std::vector<std::promise<std::unique_ptr<FontAtlas>>> atlases;
+    std::atomic<size_t> next{0};
+  };
+  auto work = std::make_shared<Work>();
+  work->sizes = sizes;
+  work->atlases.resize(sizes.size());
+  auto baker = [this, work] {
+    for (size_t i; (i = work->next.fetch_add(1)) < work->sizes.size();)
+      work->atlases[i].set_value(bake(data_, work->sizes[i]));
+  };
+  std::erase_if(bakers_, [](const auto& b) { return b.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  size_t started = 0;
+  for (int t = 0; t < kBakingThreads; ++t) {
+    try {
+      bakers_.push_back(std::async(std::launch::async, baker));
+      ++started;
+    } catch (const std::system_error&) {
+      break;  // one thread bakes them all, or atlas() does when none could be had
+    }
   }
+  if (started == 0) return;
+  for (size_t i = 0; i < sizes.size(); ++i) ahead_.emplace_back(sizes[i], work->atlases[i].get_future());
 #endif
 }
 
-Font::Bakes Font::startBakes(const std::vector<int>& sizes) const {
-  Bakes started;
-  for (int size : sizes) {
-    try {
-      started.emplace_back(size, std::async(std::launch::async, [this, size] { return bake(data_, size); }));
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: atlas() bakes the rest when asked
-    }
-  }
-  return started;
-}
-
-void Font::takeStarted() {
-  if (!starting_.valid()) return;
-  for (auto& b : starting_.get()) ahead_.push_back(std::move(b));
+void Font::joinBakers() {
+  for (auto& b : bakers_) b.wait();
+  bakers_.clear();
 }
 
 std::unique_ptr<FontAtlas> Font::bake(const std::vector<uint8_t>& font, int pixelSize) {

@@ -53,11 +53,14 @@ class Font {
   // tells the caller it must upload the pixels. Atlases not used for a while are
   // dropped beyond kMaxAtlases; `evicted` receives their GL names.
   FontAtlas* atlas(int pixelSize, uint64_t frame, bool& fresh, std::vector<uint32_t>& evicted);
-  // Starts baking these sizes on threads of their own (those not baked or under way),
-  // for atlas() to take when it first asks for them. Baking is most of what the first
-  // frame's screens cost, so it overlaps with drawing the scene; so does starting the
-  // threads, a millisecond or two for a dozen, which one more thread does.
+  // Starts baking these sizes (those not baked or under way) on a couple of threads
+  // that take them in the order given, for atlas() to take when it first asks for
+  // them. Baking is most of what the first frame's screens cost, so it overlaps with
+  // drawing the scene. Two threads finish the first frame's sizes sooner than a thread
+  // for each: a dozen at once fault in their atlases' memory together and hold up
+  // the game's thread on the process's memory map.
   void bakeAhead(std::span<const int> pixelSizes);
+  static constexpr int kBakingThreads = 2;
   static constexpr size_t kMaxAtlases = 12;
 
   // Width in pixels of a run of UTF-8 text at the atlas's size.
@@ -66,17 +69,15 @@ class Font {
  private:
   using Bakes = std::vector<std::pair<int, std::future<std::unique_ptr<FontAtlas>>>>;
   static std::unique_ptr<FontAtlas> bake(const std::vector<uint8_t>& font, int pixelSize);
-  // A thread per size, as many as can be had.
-  Bakes startBakes(const std::vector<int>& sizes) const;
-  // Joins the bakes the starting thread started to those under way.
-  void takeStarted();
+  // Waits for the baking threads; what they baked stays in ahead_ to be taken.
+  void joinBakers();
 
   std::vector<uint8_t> data_;
   std::list<std::unique_ptr<FontAtlas>> atlases_;
-  // Bakes under way, and the thread starting more, which read data_: declared after
-  // it, so they end before it goes.
+  // Each size under way, and the threads baking them, which read data_: declared
+  // after it, so they end before it goes.
   Bakes ahead_;
-  std::future<Bakes> starting_;
+  std::vector<std::future<void>> bakers_;
 };
 
 // Decodes the next UTF-8 codepoint of `s` from `i`, advancing i; U+FFFD for bad bytes.
