@@ -93,6 +93,11 @@ bool haveDisplay(benchmark::State& state) {
   return false;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // A run of level 1 at 540x960: tap, then 600 frames of steering at a fixed frame time,
 // at the stored quality level given (1 low, 2 medium, 3 high, the default). The
 // process CPU per frame is that of the run's frames alone: the same start, load and
@@ -109,7 +114,7 @@ void BM_RenderedRunFrame(benchmark::State& state) {
     script += std::string("{\"do\":\"frames\",\"n\":20,\"drag\":") + (i % 2 ? "0.02" : "-0.02") + "}\n";
   const std::vector<std::string> args = {"--script", "-", "--dt", "0.0166667", "--frame-stats"};
   double v[kStats] = {}, w[kStats] = {};
-  double cpu = 0, cpuWhole = 0;
+  std::vector<double> cpus, cpusWhole;
   for (auto _ : state) {
     Run whole = run(args, script), alone = run(args, start);
     if (whole.status != 0 || alone.status != 0 || !parseStats(whole.out, v) || !parseStats(alone.out, w) ||
@@ -117,8 +122,8 @@ void BM_RenderedRunFrame(benchmark::State& state) {
       state.SkipWithError("the game did not report its frames");
       return;
     }
-    cpu = (whole.cpuSeconds - alone.cpuSeconds) * 1000 / (v[0] - w[0]);
-    cpuWhole = whole.cpuSeconds * 1000 / v[0];
+    cpus.push_back((whole.cpuSeconds - alone.cpuSeconds) * 1000 / (v[0] - w[0]));
+    cpusWhole.push_back(whole.cpuSeconds * 1000 / v[0]);
     state.SetIterationTime((v[1] + v[2] + v[3] + v[4]) / 1000);
   }
   state.counters["step_ms"] = v[1];
@@ -126,14 +131,15 @@ void BM_RenderedRunFrame(benchmark::State& state) {
   state.counters["submission_ms"] = v[3];
   state.counters["present_ms"] = v[4];
   state.counters["walk+submit_ms"] = v[2] + v[3];
-  state.counters["process_cpu_ms_per_frame"] = cpu;
+  // The median of the runs: a shared machine's speed changes from one run to the next.
+  state.counters["process_cpu_ms_per_frame"] = median(cpus);
   // The same with the start-up spread over the frames, as this benchmark gave before.
-  state.counters["with_startup_cpu_ms"] = cpuWhole;
+  state.counters["with_startup_cpu_ms"] = median(cpusWhole);
   // Frames after the warm-up that allocated at all: only those with events in them.
   state.counters["frames_allocating"] = v[6];
   state.counters["allocations"] = v[7];
 }
-BENCHMARK(BM_RenderedRunFrame)->ArgName("quality")->Arg(3)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderedRunFrame)->ArgName("quality")->Arg(3)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // From exec to the first frame on screen, as the program measures it.
 void BM_StartupToFirstFrame(benchmark::State& state) {
@@ -161,11 +167,6 @@ double launchToPresented(const Run& r) {
   std::smatch m;
   if (r.status != 0 || !std::regex_search(r.out, m, re)) return -1;
   return double(std::stoll(m[1]) - r.startNs) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Exec to first presented frame: the game as a player launches it again (on the data
