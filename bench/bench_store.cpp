@@ -5,9 +5,10 @@
 // wall time: SQLite set 7-8 us (same key or rotating keys alike), set+save 360 us,
 // checkpoint of 100 fresh writes 1.2-1.6 ms, whole-file set+save of 100 keys 660-700 us.
 // So a store set is about 90x cheaper than a whole-file save, and even a durable save()
-// costs half of one. A set makes two pwrites and no other system call (the store's
-// locking stays in memory); most of the rest is SQLite's own work, a good part of it
-// the WAL index's hash probing, which grows with the WAL between two folds.
+// costs half of one. A set makes one pwrite (its WAL frame's header and page together)
+// and no other system call (the store's locking stays in memory); most of the rest is
+// SQLite's own work, a good part of it the WAL index's hash probing, which grows with
+// the frames of one page in the index's current block of 4,096.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -303,6 +304,29 @@ TEST_F(SqliteStoreTest, KilledProcessLeavesABatchWholeOrNotAtAll) {
   EXPECT_GE(age, child.last);
   EXPECT_EQ(store->getInt("Gender", -1), age);
   EXPECT_EQ(store->getInt("Familie", -1), age);
+}
+
+// A batch larger than SQLite's page cache spills pages to the WAL before its commit and
+// writes some of them again, so the commit rewrites frame headers in place. Once the
+// batch has returned, a kill must find every one of those writes in the file.
+TEST_F(SqliteStoreTest, KilledProcessKeepsABatchThatSpilledBeforeItsCommit) {
+  constexpr int kKeys = 5000;
+  auto key = [](int i) { return std::string(200, 'k') + std::to_string(i); };
+  const testing::KilledChild child = testing::forkAndKill(1, [&](testing::ChildReports& reports) {
+    auto store = openStore(dataDir());
+    if (!store->persistent()) ::_exit(2);
+    store->batch([&] {
+      for (int i = 0; i < kKeys; ++i) store->setInt(key(i), i);
+    });
+    reports.report(kKeys);
+  });
+  ASSERT_TRUE(child.killed) << "child ended early, status " << child.status;
+  ASSERT_EQ(child.last, kKeys);
+  auto store = openStore(dataDir());
+  int lost = 0;
+  for (int i = 0; i < kKeys; ++i) lost += store->getInt(key(i), -1) != i;
+  EXPECT_EQ(lost, 0) << "of " << kKeys;
+  EXPECT_EQ(test::errorCount(), 0);
 }
 
 }  // namespace

@@ -33,18 +33,157 @@ constexpr int kMaxBackups = 100000;
 // How soon a fold that could not take the whole WAL (sets kept coming) is followed by
 // the next.
 constexpr std::chrono::milliseconds kCatchUpDelay{20};
+// Each WAL frame's header, ahead of its page.
+constexpr int kWalFrameHeaderBytes = 24;
+
+#if !defined(__EMSCRIPTEN__)
+// SQLite writes a WAL frame in two writes: its header, then its page right after it. A
+// set is one frame, so joining the two halves the system calls a set makes. This VFS is
+// its base VFS in all but that: a WAL frame header that goes where the last write ended
+// is held back and sent with the page that SQLite always writes next, in one write. Any
+// other call on the file sends a held header first, and a header not written right
+// after the last write (SQLite rewriting one in place) is never held; so nothing is held
+// once a commit returns, and a killed process loses nothing a set was told is done.
+namespace joined {
+
+struct WalFile {
+  sqlite3_file file;  // first: the pointer SQLite holds is this struct's
+  sqlite3_file* base;  // the base VFS's file, in the memory after this struct
+  sqlite3_int64 writtenTo;  // where the last write ended, -1 when not known
+  sqlite3_int64 heldAt;
+  bool held;
+  unsigned char header[kWalFrameHeaderBytes];
+  unsigned char* joined;  // header and page together, for one write
+  int joinedBytes;
+};
+
+constexpr int kWalFileBytes = static_cast<int>((sizeof(WalFile) + 15) / 16 * 16);
+sqlite3_vfs* baseVfs = nullptr;
+sqlite3_vfs vfs;
+
+WalFile* walFile(sqlite3_file* f) { return reinterpret_cast<WalFile*>(f); }
+const sqlite3_io_methods& base(WalFile* w) { return *w->base->pMethods; }
+
+int writeThrough(WalFile* w, const void* data, int bytes, sqlite3_int64 at) {
+  int rc = base(w).xWrite(w->base, data, bytes, at);
+  w->writtenTo = rc == SQLITE_OK ? at + bytes : -1;
+  return rc;
+}
+
+int sendHeld(WalFile* w) {
+  if (!w->held) return SQLITE_OK;
+  w->held = false;
+  return writeThrough(w, w->header, kWalFrameHeaderBytes, w->heldAt);
+}
+
+int walWrite(sqlite3_file* f, const void* data, int bytes, sqlite3_int64 at) {
+  WalFile* w = walFile(f);
+  if (w->held && at == w->heldAt + kWalFrameHeaderBytes) {
+    const int total = kWalFrameHeaderBytes + bytes;
+    if (total > w->joinedBytes) {
+      auto* grown = static_cast<unsigned char*>(sqlite3_realloc(w->joined, total));
+      if (grown) {
+        w->joined = grown;
+        w->joinedBytes = total;
+      }
+    }
+    if (total <= w->joinedBytes) {
+      std::memcpy(w->joined, w->header, kWalFrameHeaderBytes);
+      std::memcpy(w->joined + kWalFrameHeaderBytes, data, size_t(bytes));
+      w->held = false;
+      return writeThrough(w, w->joined, total, w->heldAt);
+    }
+  }
+  if (int rc = sendHeld(w); rc != SQLITE_OK) return rc;
+  if (bytes == kWalFrameHeaderBytes && at == w->writtenTo) {
+    std::memcpy(w->header, data, kWalFrameHeaderBytes);
+    w->heldAt = at;
+    w->held = true;
+    return SQLITE_OK;
+  }
+  return writeThrough(w, data, bytes, at);
+}
+
+int walClose(sqlite3_file* f) {
+  WalFile* w = walFile(f);
+  const int sent = sendHeld(w);
+  const int rc = base(w).xClose(w->base);
+  sqlite3_free(w->joined);
+  w->joined = nullptr;
+  return sent != SQLITE_OK ? sent : rc;
+}
+
+// Every other call sends a held header first, then is the base file's own.
+template <auto Method, typename... Args>
+int sendThen(sqlite3_file* f, Args... args) {
+  WalFile* w = walFile(f);
+  if (int rc = sendHeld(w); rc != SQLITE_OK) return rc;
+  return (base(w).*Method)(w->base, args...);
+}
+
+// Version 1: SQLite maps and shares memory through the main file only, never a WAL.
+using M = sqlite3_io_methods;
+const sqlite3_io_methods walMethods = {
+    1,
+    walClose,
+    sendThen<&M::xRead, void*, int, sqlite3_int64>,
+    walWrite,
+    sendThen<&M::xTruncate, sqlite3_int64>,
+    sendThen<&M::xSync, int>,
+    sendThen<&M::xFileSize, sqlite3_int64*>,
+    sendThen<&M::xLock, int>,
+    sendThen<&M::xUnlock, int>,
+    sendThen<&M::xCheckReservedLock, int*>,
+    sendThen<&M::xFileControl, int, void*>,
+    sendThen<&M::xSectorSize>,
+    sendThen<&M::xDeviceCharacteristics>,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  if (!(flags & SQLITE_OPEN_WAL)) return baseVfs->xOpen(baseVfs, name, f, flags, outFlags);
+  WalFile* w = walFile(f);
+  *w = WalFile{};
+  w->base = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kWalFileBytes);
+  w->writtenTo = -1;
+  const int rc = baseVfs->xOpen(baseVfs, name, w->base, flags, outFlags);
+  // SQLite closes a file whose methods are set, even when opening failed.
+  if (w->base->pMethods) w->file.pMethods = &walMethods;
+  return rc;
+}
+
+// The base VFS's own calls read only what the copy of it keeps (its page size, its data).
+const char* install(const char* baseName) {
+  baseVfs = sqlite3_vfs_find(baseName);
+  if (!baseVfs) return nullptr;
+  vfs = *baseVfs;
+  vfs.pNext = nullptr;
+  vfs.szOsFile = kWalFileBytes + baseVfs->szOsFile;
+  vfs.zName = "lifespan-joined";
+  vfs.xOpen = openFile;
+  return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : baseName;
+}
+
+}  // namespace joined
+#endif
 
 // The process takes one exclusive lock on the file when it first touches it and holds
 // it until its last connection closes; between the game's connection and the
 // checkpointer's, locking and the WAL index stay in memory. So a set makes no locking
 // system call, and no other process can write the file under us (it finds it busy).
-// Builds without that VFS (null) use the default, with file locks and a shared index;
-// the browser's SQLite locks its one connection exclusively already.
+// Builds without that VFS use the default, with file locks and a shared index; either
+// goes under the VFS that joins a frame's two writes. The browser's SQLite (null) locks
+// its one connection exclusively already, and its writes are no system calls.
 const char* storeVfs() {
 #if defined(__EMSCRIPTEN__)
   return nullptr;
 #else
-  static const char* const name = sqlite3_vfs_find("unix-excl") ? "unix-excl" : nullptr;
+  static const char* const name = joined::install(sqlite3_vfs_find("unix-excl") ? "unix-excl" : nullptr);
   return name;
 #endif
 }

@@ -28,8 +28,9 @@ std::unique_ptr<KeyValueStore> openStore(const std::filesystem::path& dataDir);
 // both files as it goes), once the WAL grows past a couple of megabytes; so no set ever
 // waits for a checkpoint. checkpoint() folds it at once, on the caller's thread. The
 // process holds the file exclusively while the store is open, so the two connections
-// lock each other in memory: a set costs two writes to the WAL and no other system call.
-// A second process opening the same file gets Unavailable.
+// lock each other in memory: a set costs one write to the WAL (a frame's header and page
+// together) and no other system call. A second process opening the same file gets
+// Unavailable.
 //
 // A write that fails (a full disk) is kept in memory, read back as written, retried
 // before every later write and at checkpoint(), and reported by lastWriteError().
