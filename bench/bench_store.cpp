@@ -117,8 +117,9 @@ void BM_SqliteCheckpoint(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteCheckpoint)->Unit(benchmark::kMicrosecond);
 
-// The tail of the frame path: 100,000 sets timed one by one, as percentiles. The WAL
-// is folded by the store's own thread meanwhile, so no set should wait for it.
+// The tail of the frame path: 100,000 sets timed one by one, as percentiles. No set
+// waits for a fold; sets this fast are a stream, which the store's own thread folds only
+// once it thins out, reading the WAL's next pages into the page cache meanwhile.
 void BM_SqliteSetLatency100k(benchmark::State& state) {
   constexpr int kSets = 100000;
   std::vector<double> us(kSets);

@@ -173,28 +173,33 @@ TEST_F(SqliteStoreTest, WalIsFoldedByTheStoreItselfAndStartsOver) {
 }
 
 // A child process sets keys and reports each set the moment it returns; the parent
-// kills it with SIGKILL mid-stream. Every reported value must be there afterwards.
+// kills it with SIGKILL mid-stream. Every reported value must be there afterwards: early
+// on, and deep into a stream whose WAL the store has made longer to read it ahead.
 TEST_F(SqliteStoreTest, KilledProcessLosesNoSetThatReturned) {
-  const testing::KilledChild child = testing::forkAndKill(301, [&](testing::ChildReports& reports) {
-    auto store = openStore(dataDir());
-    if (!store->persistent()) ::_exit(2);
-    for (std::int32_t i = 0;; ++i) {
-      store->setInt("key" + std::to_string(i), i * 3 + 1);
-      store->setInt("latest", i);
-      reports.report(i);
-    }
-  });
-  ASSERT_TRUE(child.killed) << "child ended early, status " << child.status;
-  const std::int32_t acked = child.last;
-  ASSERT_GE(acked, 300);
+  for (const int killAfter : {301, 30001}) {
+    SCOPED_TRACE("killed after " + std::to_string(killAfter) + " reports");
+    const fs::path dir = dataDir() / std::to_string(killAfter);
+    const testing::KilledChild child = testing::forkAndKill(killAfter, [&](testing::ChildReports& reports) {
+      auto store = openStore(dir);
+      if (!store->persistent()) ::_exit(2);
+      for (std::int32_t i = 0;; ++i) {
+        store->setInt("key" + std::to_string(i), i * 3 + 1);
+        store->setInt("latest", i);
+        reports.report(i);
+      }
+    });
+    ASSERT_TRUE(child.killed) << "child ended early, status " << child.status;
+    const std::int32_t acked = child.last;
+    ASSERT_GE(acked, killAfter - 1);
 
-  auto store = openStore(dataDir());
-  ASSERT_TRUE(store->persistent());
-  int lost = 0;
-  for (std::int32_t i = 0; i <= acked; ++i) lost += store->getInt("key" + std::to_string(i), -1) != i * 3 + 1;
-  EXPECT_EQ(lost, 0) << "of " << acked + 1 << " reported sets";
-  EXPECT_GE(store->getInt("latest", -1), acked);
-  EXPECT_EQ(test::errorCount(), 0);
+    auto store = openStore(dir);
+    ASSERT_TRUE(store->persistent());
+    int lost = 0;
+    for (std::int32_t i = 0; i <= acked; ++i) lost += store->getInt("key" + std::to_string(i), -1) != i * 3 + 1;
+    EXPECT_EQ(lost, 0) << "of " << acked + 1 << " reported sets";
+    EXPECT_GE(store->getInt("latest", -1), acked);
+    EXPECT_EQ(test::errorCount(), 0);
+  }
 }
 
 // The store keeps its locks and WAL index in memory, which is only safe while no other

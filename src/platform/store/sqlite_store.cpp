@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -31,9 +34,25 @@ constexpr int kBusyTimeoutMs = 100;
 constexpr int kWalPagesBeforeCheckpoint = 2048;
 constexpr int kMaxBackups = 100000;
 // How soon a fold that could not take the whole WAL (sets kept coming) is followed by
-// the next.
+// the next, and how often a fold held back by a stream of sets looks again.
 constexpr std::chrono::milliseconds kCatchUpDelay{20};
-// Each WAL frame's header, ahead of its page.
+// More new WAL frames than this between two looks is a stream of sets (over 25,000 a
+// second, far beyond what a game's frames write). A fold then could not take the whole
+// WAL, so it would not start over; the fold would only write the WAL out and sync it
+// while the game thread appends to it, and the disk's work that brings (the file's new
+// blocks, the device's completions) would land on the sets. So the fold waits for the
+// stream to thin out, unless this many frames (about 128 MiB of a new store's WAL) came
+// since the last fold: past that a read that misses the cache searches too long a WAL
+// index.
+constexpr int kStreamFramesPerLook = kWalPagesBeforeCheckpoint / 4;
+constexpr int kMaxFramesUnfolded = 64 * kWalPagesBeforeCheckpoint;
+// How far ahead of a stream of sets the WAL is read into the page cache (some looks'
+// worth of the fastest stream, 4 MiB in one look), and its blocks allocated, in strides
+// of the second: allocating holds the file's lock, which a set's write then waits for.
+constexpr off_t kReadAheadBytes = off_t{16} << 20;
+constexpr off_t kAllocateAheadBytes = off_t{64} << 20;
+// The WAL file's header, and each frame's ahead of its page.
+constexpr off_t kWalHeaderBytes = 32;
 constexpr int kWalFrameHeaderBytes = 24;
 
 #if !defined(__EMSCRIPTEN__)
@@ -336,7 +355,9 @@ class SqliteStore::Checkpointer {
       return nullptr;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    return std::unique_ptr<Checkpointer>(new Checkpointer(db));
+    std::string pageSize;
+    if (execOne(db, "PRAGMA page_size", &pageSize) != SQLITE_OK) pageSize.clear();
+    return std::unique_ptr<Checkpointer>(new Checkpointer(db, withSuffix(file, "-wal"), std::atoi(pageSize.c_str())));
   }
   ~Checkpointer() {
     {
@@ -346,10 +367,13 @@ class SqliteStore::Checkpointer {
     wake_.notify_one();
     thread_.join();
     sqlite3_close_v2(db_);
+    if (walFd_ >= 0) ::close(walFd_);
   }
   Checkpointer(const Checkpointer&) = delete;
   Checkpointer& operator=(const Checkpointer&) = delete;
 
+  // Every commit: the WAL's length in frames, which tells a stream of sets.
+  void noteFrames(int frames) { frames_.store(frames, std::memory_order_relaxed); }
   // Cheap enough for every commit: a flag, and a wake-up only when it was not set.
   void request() {
     if (requested_.exchange(true)) return;
@@ -357,6 +381,7 @@ class SqliteStore::Checkpointer {
     wake_.notify_one();
   }
   // Held by a checkpoint of the game thread, which would otherwise find the fold busy.
+  // It also waits for a read ahead of the WAL to end.
   std::unique_lock<std::mutex> holdOff() { return std::unique_lock(folding_); }
   // Why the last fold failed, once; "" when none did.
   std::string takeFailure() {
@@ -367,20 +392,40 @@ class SqliteStore::Checkpointer {
   }
 
  private:
-  explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
+  Checkpointer(sqlite3* db, fs::path wal, int pageSize)
+      : db_(db), wal_(std::move(wal)), frameBytes_(pageSize > 0 ? off_t{pageSize} + kWalFrameHeaderBytes : 0),
+        thread_([this] { run(); }) {}
 
   void run() {
     std::unique_lock lock(mutex_);
-    bool catchUp = false;
+    bool due = false;  // a fold is wanted: the WAL is looked at again a while from now
     int lastLogFrames = -1;
+    int lookedAt = 0;  // WAL frames at the last look
+    int foldedAt = 0;  // WAL frames when the last fold began
     for (;;) {
-      // Sets that land during a fold stay in the WAL, which only starts over once a fold
-      // has taken all of it. A fold only sees the WAL as it was when it began, so folds
-      // follow each other, unasked, until one finds nothing new.
-      if (catchUp) wake_.wait_for(lock, kCatchUpDelay, [&] { return stop_; });
+      const bool looking = due;  // a while has passed since the last look
+      if (due) wake_.wait_for(lock, kCatchUpDelay, [&] { return stop_; });
       else wake_.wait(lock, [&] { return stop_ || requested_.load(); });
       if (stop_) return;
       requested_ = false;
+      due = true;
+      // Just asked, the sets until the next look tell whether they stream in. A WAL that
+      // started over since the last look is shorter than it was: no stream.
+      const int frames = frames_.load(std::memory_order_relaxed);
+      const bool stream = looking && frames - lookedAt > kStreamFramesPerLook && frames - foldedAt < kMaxFramesUnfolded;
+      lookedAt = frames;
+      if (!looking) continue;
+      if (stream) {
+        lock.unlock();
+        {
+          // Not while a checkpoint of the game thread empties the WAL, which would leave
+          // blocks allocated past an end the WAL no longer has.
+          std::lock_guard folding(folding_);
+          readAhead(frames);
+        }
+        lock.lock();
+        continue;
+      }
       lock.unlock();
       int rc;
       int logFrames = 0;
@@ -392,8 +437,13 @@ class SqliteStore::Checkpointer {
       }
       lock.lock();
       const bool ran = rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY;
-      catchUp = ran && (folded < logFrames || logFrames != lastLogFrames);
-      lastLogFrames = catchUp ? logFrames : -1;
+      if (ran) foldedAt = logFrames;
+      lookedAt = frames_.load(std::memory_order_relaxed);
+      // Sets that land during a fold stay in the WAL, which only starts over once a fold
+      // has taken all of it. A fold only sees the WAL as it was when it began, so folds
+      // follow each other, unasked, until one finds nothing new.
+      due = ran && (folded < logFrames || logFrames != lastLogFrames);
+      lastLogFrames = due ? logFrames : -1;
       if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
         failure_ = sqliteError(db_, rc);
         failed_ = true;
@@ -401,11 +451,49 @@ class SqliteStore::Checkpointer {
     }
   }
 
+  // A stream of sets grows the WAL by a page of the file every few sets, and the
+  // kernel's work for a new page (allocating, charging and listing it, and the file's
+  // block under it: at times a fraction of a millisecond) would land on those sets. So
+  // while a stream lasts, the blocks ahead of it are allocated and their pages read into
+  // the page cache here, one at a time (readahead's larger pages would make each small
+  // write into them dearer). Nothing is written: fallocate makes the file longer without
+  // touching what it holds or ever shortening it, whatever was appended meanwhile, and
+  // SQLite reads no frame past the last valid one.
+  void readAhead(int frames) {
+#if defined(__linux__)
+    if (frameBytes_ == 0) return;
+    if (walFd_ < 0) {
+      walFd_ = ::open(wal_.c_str(), O_RDWR | O_CLOEXEC);
+      if (walFd_ < 0) return;
+      (void)::posix_fadvise(walFd_, 0, 0, POSIX_FADV_RANDOM);
+    }
+    struct stat st {};
+    if (::fstat(walFd_, &st) != 0) return;
+    if (st.st_size < readTo_) readTo_ = 0;  // emptied by a checkpoint since
+    const off_t end = kWalHeaderBytes + off_t{frames} * frameBytes_;
+    if (readTo_ >= end + kReadAheadBytes / 2) return;
+    const off_t to = end + kReadAheadBytes;
+    if (st.st_size < to && ::fallocate(walFd_, 0, st.st_size, end + kAllocateAheadBytes - st.st_size) != 0) return;
+    const off_t pageBytes = static_cast<off_t>(sizeof(page_));
+    for (off_t at = std::max(readTo_, end) / pageBytes * pageBytes; at < to; at += pageBytes)
+      if (::pread(walFd_, page_, sizeof(page_), at) <= 0) break;
+    readTo_ = to;
+#else
+    (void)frames;
+#endif
+  }
+
   sqlite3* db_;
+  const fs::path wal_;
+  const off_t frameBytes_;  // 0 when the page size is unknown
+  int walFd_ = -1;
+  off_t readTo_ = 0;  // the WAL is in the page cache up to here
+  char page_[4096];
   std::mutex mutex_;
-  std::mutex folding_;  // held while a fold runs
+  std::mutex folding_;  // held while a fold or a read ahead runs
   std::condition_variable wake_;
   std::atomic<bool> requested_{false};
+  std::atomic<int> frames_{0};
   std::atomic<bool> failed_{false};
   std::string failure_;
   bool stop_ = false;
@@ -537,6 +625,7 @@ int SqliteStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
   // stretch of growth keeps the wake-up (a system call) off nearly every set.
   if (pages < store->walPages_) store->nextFoldAt_ = kWalPagesBeforeCheckpoint;
   store->walPages_ = pages;
+  if (store->checkpointer_) store->checkpointer_->noteFrames(pages);
   if (pages >= store->nextFoldAt_ && store->checkpointer_) {
     store->nextFoldAt_ = pages + kWalPagesBeforeCheckpoint;
     store->checkpointer_->request();

@@ -25,12 +25,13 @@ std::unique_ptr<KeyValueStore> openStore(const std::filesystem::path& dataDir);
 // frame path, yet a killed process loses nothing since the write has reached the OS.
 // save() adds the fsync that makes it survive power loss. The WAL is folded into the
 // main file by a thread of the store's own, on a connection of its own (which syncs
-// both files as it goes), once the WAL grows past a couple of megabytes; so no set ever
-// waits for a checkpoint. checkpoint() folds it at once, on the caller's thread. The
-// process holds the file exclusively while the store is open, so the two connections
-// lock each other in memory: a set costs one write to the WAL (a frame's header and page
-// together) and no other system call. A second process opening the same file gets
-// Unavailable.
+// both files as it goes), once the WAL grows past a couple of megabytes and sets are not
+// streaming in (a fold could not start the WAL over then, only slow the sets down); so
+// no set ever waits for a checkpoint. checkpoint() folds it at once, on the caller's
+// thread. The process holds the file exclusively while the store is open, so the two
+// connections lock each other in memory: a set costs one write to the WAL (a frame's
+// header and page together) and no other system call. A second process opening the same
+// file gets Unavailable.
 //
 // A write that fails (a full disk) is kept in memory, read back as written, retried
 // before every later write and at checkpoint(), and reported by lastWriteError().
