@@ -544,9 +544,13 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
 
   // Rows are a short key and an int: a small page keeps each set's WAL frame small.
   // Only a new file takes it; an existing one keeps the page size it was made with.
+  // A file with nothing in it has nothing to lose to a crash while it becomes a store,
+  // so the switch to WAL below is not synced (a first launch waited for four syncs).
   if (fresh) {
-    rc = execOne(db, "PRAGMA page_size=1024");
-    if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+    for (const char* pragma : {"PRAGMA synchronous=OFF", "PRAGMA page_size=1024"}) {
+      rc = execOne(db, pragma);
+      if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+    }
   }
   std::string mode;
   rc = execOne(db, "PRAGMA journal_mode=WAL", &mode);
