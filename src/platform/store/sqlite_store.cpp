@@ -49,10 +49,10 @@ constexpr int kMaxFramesUnfolded = 64 * kWalPagesBeforeCheckpoint;
 // How far ahead of a stream of sets the WAL is read into the page cache (some looks'
 // worth of the fastest stream, 4 MiB in one look), and its blocks allocated, in strides
 // of the second: allocating holds the file's lock, which a set's write then waits for.
-constexpr off_t kReadAheadBytes = off_t{16} << 20;
-constexpr off_t kAllocateAheadBytes = off_t{64} << 20;
+[[maybe_unused]] constexpr off_t kReadAheadBytes = off_t{16} << 20;
+[[maybe_unused]] constexpr off_t kAllocateAheadBytes = off_t{64} << 20;
 // The WAL file's header, and each frame's ahead of its page.
-constexpr off_t kWalHeaderBytes = 32;
+[[maybe_unused]] constexpr off_t kWalHeaderBytes = 32;
 constexpr int kWalFrameHeaderBytes = 24;
 
 #if !defined(__EMSCRIPTEN__)
@@ -485,10 +485,11 @@ class SqliteStore::Checkpointer {
 
   sqlite3* db_;
   const fs::path wal_;
-  const off_t frameBytes_;  // 0 when the page size is unknown
+  // The read ahead's, which only Linux builds do.
+  [[maybe_unused]] const off_t frameBytes_;  // 0 when the page size is unknown
   int walFd_ = -1;
-  off_t readTo_ = 0;  // the WAL is in the page cache up to here
-  char page_[4096];
+  [[maybe_unused]] off_t readTo_ = 0;  // the WAL is in the page cache up to here
+  [[maybe_unused]] char page_[4096];
   std::mutex mutex_;
   std::mutex folding_;  // held while a fold or a read ahead runs
   std::condition_variable wake_;
