@@ -3,11 +3,11 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <atomic>
-#include <chrono>
 #include <system_error>
 
 namespace lifespan {
@@ -114,8 +114,8 @@ void Font::bakeAhead(std::span<const int> pixelSizes) {
     std::atomic<size_t> next{0};
   };
   auto work = std::make_shared<Work>();
-  work->sizes = sizes;
-  work->atlases.resize(sizes.size());
+  work->sizes = std::move(sizes);
+  work->atlases.resize(work->sizes.size());
   auto baker = [this, work] {
     for (size_t i; (i = work->next.fetch_add(1)) < work->sizes.size();)
       work->atlases[i].set_value(bake(data_, work->sizes[i]));
@@ -131,7 +131,7 @@ void Font::bakeAhead(std::span<const int> pixelSizes) {
     }
   }
   if (started == 0) return;
-  for (size_t i = 0; i < sizes.size(); ++i) ahead_.emplace_back(sizes[i], work->atlases[i].get_future());
+  for (size_t i = 0; i < work->sizes.size(); ++i) ahead_.emplace_back(work->sizes[i], work->atlases[i].get_future());
 #endif
 }
 
