@@ -98,7 +98,8 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// A run of level 1 at 540x960: tap, then 600 frames of steering at a fixed frame time,
+// A run of level 1 at 540x960: tap, then 600 frames of the run (it takes about 630)
+// steered around the walls by the driver's bot, at a fixed frame time,
 // at the stored quality level given (1 low, 2 medium, 3 high, the default). The
 // process CPU per frame is that of the run's frames alone: the same start, load and
 // first frames are run once more on their own and taken off, since start-up has its
@@ -108,10 +109,12 @@ void BM_RenderedRunFrame(benchmark::State& state) {
   const int frames = 600;
   std::string start = "{\"do\":\"store_set\",\"key\":\"UserConfig_QualityLevel\",\"value\":" +
                       std::to_string(state.range(0)) + "}\n{\"do\":\"load\",\"scene\":\"Game\"}\n" +
-                      "{\"do\":\"frames\",\"n\":10}\n{\"do\":\"frames\",\"n\":1,\"press\":true}\n";
+                      "{\"do\":\"frames\",\"n\":10}\n{\"do\":\"frames\",\"n\":1,\"press\":true,\"autopilot\":true}\n";
   std::string script = start;
-  for (int i = 0; i < frames / 20; ++i)
-    script += std::string("{\"do\":\"frames\",\"n\":20,\"drag\":") + (i % 2 ? "0.02" : "-0.02") + "}\n";
+  for (int i = 0; i < frames / 20; ++i) script += "{\"do\":\"frames\",\"n\":20,\"autopilot\":true}\n";
+  // Still running at the end: frames of a screen after a lost run would be measured
+  // for a run's.
+  script += "{\"do\":\"get\",\"path\":\"GameController\",\"component\":\"GameManager\",\"field\":\"CurrentGameState\"}\n";
   const std::vector<std::string> args = {"--script", "-", "--dt", "0.0166667", "--frame-stats"};
   double v[kStats] = {}, w[kStats] = {};
   std::vector<double> cpus, cpusWhole;
@@ -120,6 +123,10 @@ void BM_RenderedRunFrame(benchmark::State& state) {
     if (whole.status != 0 || alone.status != 0 || !parseStats(whole.out, v) || !parseStats(alone.out, w) ||
         v[0] <= w[0]) {
       state.SkipWithError("the game did not report its frames");
+      return;
+    }
+    if (whole.out.find("\"value\":\"IN_GAME\"") == std::string::npos) {
+      state.SkipWithError("the run did not last its frames");
       return;
     }
     cpus.push_back((whole.cpuSeconds - alone.cpuSeconds) * 1000 / (v[0] - w[0]));

@@ -355,6 +355,7 @@ struct PendingFrames {
   int64_t left = 0;
   std::optional<float> drag;
   bool press = false;
+  bool autopilot = false;
   std::string key;
 };
 
@@ -383,13 +384,15 @@ bool windowCommand(const std::string& line, std::optional<PendingFrames>& frames
       p.drag = float(v.get<double>());
     } else if (k == "press" && v.is_boolean()) {
       p.press = v.get<bool>();
+    } else if (k == "autopilot" && v.is_boolean()) {
+      p.autopilot = v.get<bool>();
     } else if (k == "key" && v.is_string() && Input::isKeyName(v.get<std::string>())) {
       p.key = v.get<std::string>();
     } else {
       return false;
     }
   }
-  if (!haveN) return false;
+  if (!haveN || (p.autopilot && p.drag)) return false;
   frames = p;
   return true;
 }
@@ -588,6 +591,7 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
       pending->press = false;
       pending->key.clear();
       if (pending->drag) in.setDrag(*pending->drag);
+      if (pending->autopilot) driver->pilot().steer(rt);
     }
     Clock::time_point now = Clock::now();
     float dt = fixed ? o.fixedDt

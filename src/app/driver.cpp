@@ -13,6 +13,9 @@
 #include <ostream>
 #include <unordered_set>
 
+#include "app/autoplay.h"
+#include "game/game_controlleur.h"
+#include "game/player_controlleur.h"
 #include "monetization/iap_manager.h"
 #include "monetization/monetization_manager.h"
 #include "monetization/rewarded_button.h"
@@ -26,6 +29,7 @@
 #include "platform/core/scene_file.h"
 #include "platform/input/input.h"
 #include "platform/kits/ad_fault_plan.h"
+#include "platform/path/spline_follower.h"
 #include "platform/kits/desktop_ad_kit.h"
 #include "platform/kits/desktop_purchase_kit.h"
 #include "platform/store/text_files.h"
@@ -38,10 +42,12 @@ constexpr int64_t kMaxFramesPerCommand = 1000000;
 
 // Every handler fills the answer body and returns an error text, or "" on success.
 // How "frames" advances: by the frame time, through the fixed simulation step
-// (display frames, as the front ends run them) or as one engine frame each.
+// (display frames, as the front ends run them) or as one engine frame each; and the
+// bot that steers them when asked, kept from one command to the next.
 struct FrameClock {
   float dt;
   bool fixedStep;
+  DriverPilot* pilot;
 };
 using Handler = std::string (*)(Runtime&, const FrameClock& clock, const Json& cmd, Json& out);
 
@@ -129,6 +135,12 @@ std::string doFrames(Runtime& rt, const FrameClock& clock, const Json& cmd, Json
     if (!it->is_boolean()) return "'press' must be true or false";
     press = it->get<bool>();
   }
+  bool autopilot = false;
+  if (auto it = cmd.find("autopilot"); it != cmd.end()) {
+    if (!it->is_boolean()) return "'autopilot' must be true or false";
+    autopilot = it->get<bool>();
+  }
+  if (autopilot && drag) return "'drag' and 'autopilot' steer the same finger: give one";
   std::string key;
   if (cmd.contains("key")) {
     if (auto err = needString(cmd, "key", key); !err.empty()) return err;
@@ -141,6 +153,7 @@ std::string doFrames(Runtime& rt, const FrameClock& clock, const Json& cmd, Json
       if (!key.empty()) input.pressKey(key);
     }
     if (drag) input.setDrag(*drag);
+    if (autopilot) clock.pilot->steer(rt);
     if (clock.fixedStep) (void)rt.advance(clock.dt);  // zero or more steps
     else rt.step(clock.dt);
   }
@@ -430,11 +443,11 @@ std::string doLoad(Runtime& rt, const FrameClock&, const Json& cmd, Json& out) {
 struct Command {
   std::string_view name;
   Handler handler;
-  std::array<std::string_view, 4> members;  // besides "do"; unused slots are empty
+  std::array<std::string_view, 5> members;  // besides "do"; unused slots are empty
 };
 
 const Command kCommands[] = {
-    {"frames", doFrames, {"n", "drag", "press", "key"}},
+    {"frames", doFrames, {"n", "drag", "press", "key", "autopilot"}},
     {"click", doClick, {"path"}},
     {"invoke", doInvoke, {"path", "component", "method", "arg"}},
     {"get", doGet, {"path", "component", "field"}},
@@ -500,7 +513,7 @@ std::string Driver::answer(std::string_view line) {
       return render(true, Json::object());
     }
     Json body = Json::object();
-    const FrameClock clock{dt_, fixedStep_};
+    const FrameClock clock{dt_, fixedStep_, &pilot_};
     if (std::string e = command->handler(rt_, clock, *cmd, body); !e.empty()) return failure(name + ": " + e);
     return render(true, std::move(body));
   } catch (const std::exception& e) {
@@ -522,6 +535,23 @@ void Driver::run(std::istream& in, std::ostream& out) {
     reportSaving();
   }
 }
+
+void DriverPilot::steer(Runtime& rt) {
+  // A pilot knows the walls of the level it was built on: a new level, or the same one
+  // loaded again, gets a new one once its runner exists.
+  const GameControlleur* game = GameControlleur::Instance();
+  PlayerControlleur* runner = game ? game->playerControlleur.get() : nullptr;
+  SplineFollower* follower = runner ? runner->splineFollower.get() : nullptr;
+  if (!follower || !follower->spline) return;  // no road set up yet
+  if (!pilot_ || runner_.get() != runner) {
+    pilot_ = std::make_unique<Autopilot>(rt);
+    runner_ = Ref<PlayerControlleur>(runner);
+  }
+  pilot_->steer();
+}
+
+DriverPilot::DriverPilot() = default;
+DriverPilot::~DriverPilot() = default;
 
 void Driver::reportSaving() {
   // Standard output carries only answers, so this goes to stderr, once an episode.

@@ -6,14 +6,31 @@
 // Answers hold no wall-clock values or addresses, so the same seed and script give
 // byte-identical output.
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/save_notice.h"
+#include "platform/core/ref.h"
 
 namespace lifespan {
 
+class Autopilot;
+class PlayerControlleur;
 class Runtime;
+
+// The bot of "frames" with "autopilot": it steers the runner of the level on screen
+// around the walls, as --autoplay does.
+class DriverPilot {
+ public:
+  DriverPilot();
+  ~DriverPilot();
+  void steer(Runtime& rt);
+
+ private:
+  std::unique_ptr<Autopilot> pilot_;
+  Ref<PlayerControlleur> runner_;
+};
 
 class Driver {
  public:
@@ -31,6 +48,9 @@ class Driver {
   // input ends or a "quit" command has been answered.
   void run(std::istream& in, std::ostream& out);
 
+  // The bot of "frames" with "autopilot", for a front end that plays those frames out.
+  DriverPilot& pilot() { return pilot_; }
+
   // True once a "quit" command has been answered.
   bool quitRequested() const { return quit_; }
 
@@ -40,6 +60,7 @@ class Driver {
 
   Runtime& rt_;
   SaveNotice notice_;
+  DriverPilot pilot_;
   float dt_;
   bool fixedStep_;
   bool quit_ = false;

@@ -53,5 +53,18 @@ TEST_F(GameDriverTest, ALossThenAWinOnAFreshInstall) {
   });
 }
 
+// The bot steers level 1 to its finish where running straight meets a wall; a script
+// gets runs of real frames without knowing the road.
+TEST_F(GameDriverTest, TheAutopilotSteersARunToTheFinish) {
+  script({
+      {R"({"do":"frames","n":1})", R"("ok":true)"},
+      {R"({"do":"frames","n":1,"press":true,"autopilot":true})", R"("ok":true)"},
+      {R"({"do":"frames","n":900,"autopilot":true})", R"("ok":true)"},
+      {R"({"do":"get","path":"GameController","component":"GameManager","field":"CurrentGameState"})", R"("LEVEL_SUCCESS")"},
+      {R"({"do":"frames","n":1,"autopilot":1})", R"("error":"frames: 'autopilot' must be true or false")"},
+      {R"({"do":"frames","n":1,"autopilot":true,"drag":0.1})", R"("error":"frames: 'drag' and 'autopilot' steer the same finger: give one")"},
+  });
+}
+
 }  // namespace
 }  // namespace lifespan
