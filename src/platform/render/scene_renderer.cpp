@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -30,6 +31,20 @@ namespace {
 uint64_t slotKey(SlotId id) { return (uint64_t(id.generation) << 32) | id.index; }
 
 Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+// An unlit colour is the lit program's emission over a black surface, which its
+// vertex stage turns into exactly the unlit colour: the two share a program, so its
+// meshes join the lit ones' draws and the rasteriser builds their routines once.
+template <class Shading, class Emission>
+void drawUnlitAsLit(Shading& shading, Vec4& color, Emission& emission) {
+  if (shading != Shading::Unlit) return;
+  shading = Shading::Lit;
+  emission.x += color.x;
+  emission.y += color.y;
+  emission.z += color.z;
+  color = Vec4(0, 0, 0, color.w);
+  if constexpr (std::is_same_v<Emission, Vec4>) emission.w = 0;  // no highlight
+}
 
 glm::mat4 localMatrix(const Transform& t) {
   glm::mat4 m = glm::mat4_cast(t.localRotation());
@@ -70,6 +85,7 @@ bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCac
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   clearsByCopy_ = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
   for (int k = 0; k < kShadings; ++k) {
+    if (k == int(Shading::Unlit)) continue;  // drawn by the lit program
     std::string define = "#define SHADING " + std::to_string(k) + "\n";
     meshPrograms_[k] = compileProgram(target, "mesh", define + shaders::kMeshVertex, define + shaders::kMeshFragment, error, cache);
     if (!meshPrograms_[k]) return false;
@@ -89,6 +105,7 @@ bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCac
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
   for (int k = 0; k < kShadings; ++k) {
     GLuint p = meshPrograms_[k];
+    if (!p) continue;
     mu_[k] = {loc(p, "uViewProj"), loc(p, "uLightDir"), loc(p, "uLightColor"), loc(p, "uAmbient"),
               loc(p, "uCameraPos"), loc(p, "uFog"), loc(p, "uFogColor")};
   }
@@ -424,6 +441,7 @@ void SceneRenderer::drawPreviews(int width, int height) {
     Vec3 eye(0, 0.35f, -2.4f);
     Vec4 noFog(0);
     for (int k = 0; k < kShadings; ++k) {
+      if (!meshPrograms_[k]) continue;
       glUseProgram(meshPrograms_[k]);
       glUniformMatrix4fv(mu_[k].viewProj, 1, GL_FALSE, glm::value_ptr(vp));
       glUniform3fv(mu_[k].cameraPos, 1, glm::value_ptr(eye));
@@ -458,6 +476,8 @@ void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
     return;
   }
   it.shading = Shading(int(shading));
+  if (it.shading == Shading::Unlit) it.specular = 0;
+  drawUnlitAsLit(it.shading, it.color, it.emission);
   if (r.mesh == PrimitiveMesh::Road) {
     const RoadMesh* rm = r.gameObject().getComponent<RoadMesh>();
     Road* road = rm ? this->road(*rm) : nullptr;
@@ -511,6 +531,8 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
           for (int col = 0; col < 3; ++col) out.normal[col] = n[col];
           out.color = in.color;
           out.emission = in.emission;
+          Shading shading = Shading(int(g.shading));
+          drawUnlitAsLit(shading, out.color, out.emission);
           instances_.push_back(out);
         }
         if (instances_.size() == first) continue;
@@ -520,8 +542,9 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
           std::sort(instances_.begin() + long(first), instances_.end(),
                     [&](const Instance& a, const Instance& b) { return depth(a) < depth(b); });
         }
-        batches.push_back({primitiveVao_, ranges[detail - 1][k], Shading(int(g.shading)), false, first,
-                           instances_.size() - first});
+        Shading shading = Shading(int(g.shading));
+        if (shading == Shading::Unlit) shading = Shading::Lit;  // as each instance above
+        batches.push_back({primitiveVao_, ranges[detail - 1][k], shading, false, first, instances_.size() - first});
       }
     }
   }
@@ -909,6 +932,7 @@ void SceneRenderer::draw(int width, int height, int hiddenBelow, int hiddenAbove
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   for (int k = 0; k < kShadings; ++k) {
+    if (!meshPrograms_[k]) continue;
     const MeshUniforms& u = mu_[k];
     glUseProgram(meshPrograms_[k]);
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj_));

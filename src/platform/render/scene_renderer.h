@@ -56,7 +56,7 @@ class SceneRenderer {
     GLsizei count = 0;
   };
   // Shiny is lit with a highlight, Blob a soft round shadow; each shading has its own
-  // program.
+  // program but Unlit, which the lit one draws (its colour as emission).
   enum class Shading : int { Lit = 0, Unlit = 1, Soul = 2, Shiny = 3, Blob = 4 };
   static constexpr int kShadings = 5;
   struct Item {

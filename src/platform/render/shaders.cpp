@@ -109,8 +109,9 @@ namespace shaders {
 #define LIFESPAN_ZERO_GLSL "uniform vec3 uZero;\n"
 
 // One draw call per mesh and shading; each instance brings its own transform and
-// material colours. The program is compiled once per shading (SHADING: 0 lit, 1 unlit,
-// 2 soul, 3 lit with a highlight, 4 a soft round shadow), so no pixel pays for a branch it does not take.
+// material colours. The program is compiled once per shading (SHADING: 0 lit, 2 soul,
+// 3 lit with a highlight, 4 a soft round shadow), so no pixel pays for a branch it does
+// not take; unlit meshes are lit ones whose colour is all emission.
 // Diffuse light and fog are worked out per vertex: with one directional light they are
 // exact on flat faces and indistinguishable on the rounded primitives, and it leaves
 // the pixels of lit and unlit meshes nothing but a copy. Only the highlight and the
@@ -169,7 +170,7 @@ void main() {
   vView = uZero * aPosition;
   vSpecular = uZero.x * fog;
 #endif
-#if SHADING != 1 && SHADING != 4
+#if SHADING != 4
   vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
 #endif
@@ -185,7 +186,7 @@ void main() {
   vFog = fog;
 #else
   vec3 c = iColor.rgb;
-#if SHADING != 1 && SHADING != 4
+#if SHADING != 4
   c *= uAmbient + uLightColor * diffuse;
 #endif
   vColor = mix(uFogColor, c + iEmission.rgb, fog);
