@@ -1,14 +1,12 @@
 // Cost of writing save data: the SQLite store against the usual preferences file that
 // rewrites one whole file on every save (temporary, fsync, rename).
 //
-// Measured on the development machine (ext4, RelWithDebInfo, shared, load average 4-10),
-// wall time: SQLite set 7-8 us (same key or rotating keys alike), set+save 360 us,
-// checkpoint of 100 fresh writes 1.2-1.6 ms, whole-file set+save of 100 keys 660-700 us.
-// So a store set is about 90x cheaper than a whole-file save, and even a durable save()
-// costs half of one. A set makes one pwrite (its WAL frame's header and page together)
-// and no other system call (the store's locking stays in memory); most of the rest is
-// SQLite's own work, a good part of it the WAL index's hash probing, which grows with
-// the frames of one page in the index's current block of 4,096.
+// Measured on the development machine (ext4, RelWithDebInfo, shared VM), wall time:
+// store set 0.9-1.4 us (same key or rotating keys alike), set+save 190 us, checkpoint of
+// 100 fresh writes 0.8-1 ms (it now also applies them to SQLite), whole-file set+save of
+// 100 keys 0.6-0.9 ms. A set updates memory and appends one record of some twenty bytes
+// to the store's journal in one pwrite; SQLite works on the store's own thread, and a
+// save() is an fdatasync of the journal.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -118,8 +116,8 @@ void BM_SqliteCheckpoint(benchmark::State& state) {
 BENCHMARK(BM_SqliteCheckpoint)->Unit(benchmark::kMicrosecond);
 
 // The tail of the frame path: 100,000 sets timed one by one, as percentiles. No set
-// waits for a fold; sets this fast are a stream, which the store's own thread folds only
-// once it thins out, reading the WAL's next pages into the page cache meanwhile.
+// waits for SQLite: the store's own thread applies the stream in transactions of many
+// sets, and empties each journal the stream has left while it fills the other.
 void BM_SqliteSetLatency100k(benchmark::State& state) {
   constexpr int kSets = 100000;
   std::vector<double> us(kSets);

@@ -172,7 +172,9 @@ def full_disk(args):
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-        n = 2000
+        # Enough to fill the limit in the store's journal of sets (some 20 bytes a set),
+        # not only in the database it applies them to.
+        n = 6000
         cmds = [{"do": "store_set", "key": "F%d" % i, "value": i} for i in range(n)]
         cmds += [{"do": "store", "key": "F%d" % (n - 1)}, {"do": "quit"}]
         answers = driver_run(args.bin, d, cmds, preexec_fn=limited)

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -136,45 +138,64 @@ TEST_F(SqliteStoreTest, CreatesTheDirectoryAndKeepsValuesAcrossReopen) {
   EXPECT_EQ(test::errorCount(), 0);
 }
 
-TEST_F(SqliteStoreTest, WalGrowsUntilCheckpointThenIsTruncated) {
-  auto store = openStore(dataDir());
-  const fs::path wal = dataDir() / "store.db-wal";
-  // SQLite's default would fold the WAL back at 1000 pages on some unlucky frame.
-  for (int i = 0; i < 1500; ++i) store->setInt("score", i);
-  ASSERT_TRUE(fs::exists(wal));
-  // More than 1,200 frames of a new store's 1 KiB pages.
-  EXPECT_GT(fs::file_size(wal), 1200u * 1024u);
-
-  store->checkpoint();
-  EXPECT_EQ(fs::file_size(wal), 0u);
-  EXPECT_EQ(store->getInt("score", -1), 1499);
-  store.reset();
-  EXPECT_EQ(openStore(dataDir())->getInt("score", -1), 1499);
+std::uintmax_t journalBytes(const fs::path& dataDir) {
+  std::uintmax_t bytes = 0;
+  for (int i = 0; i < 2; ++i) bytes += fs::file_size(SqliteStore::journalPath(dataDir / "store.db", i));
+  return bytes;
 }
 
-// Without an explicit checkpoint the store's own thread folds a long WAL, catching up on
-// the sets that landed during a fold, after which the WAL starts over: later sets then
-// overwrite its beginning rather than make it longer.
-TEST_F(SqliteStoreTest, WalIsFoldedByTheStoreItselfAndStartsOver) {
+TEST_F(SqliteStoreTest, JournalGrowsUntilCheckpointThenIsEmptied) {
   auto store = openStore(dataDir());
-  const fs::path wal = dataDir() / "store.db-wal";
-  for (int i = 0; i < 2100; ++i) store->setInt("score", i);
-  bool startedOver = false;
-  // Up to 20 s: the folding thread can be kept waiting long on a loaded machine.
-  for (int tries = 0; tries < 800 && !startedOver; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    const auto size = fs::file_size(wal);
-    for (int i = 0; i < 10; ++i) store->setInt("score", i);
-    startedOver = fs::file_size(wal) == size;
+  EXPECT_EQ(journalBytes(dataDir()), 0u);
+  for (int i = 0; i < 1500; ++i) store->setInt("score", i);
+  // A record of one set is some twenty bytes.
+  EXPECT_GT(journalBytes(dataDir()), 1500u * 16u);
+
+  store->checkpoint();
+  EXPECT_EQ(journalBytes(dataDir()), 0u);
+  EXPECT_EQ(store->getInt("score", -1), 1499);
+  store->setInt("after", 1);
+  store.reset();
+  EXPECT_EQ(journalBytes(dataDir()), 0u) << "a clean close leaves nothing to replay";
+  EXPECT_EQ(openStore(dataDir())->all(), (Entries{{"after", 1}, {"score", 1499}}));
+  EXPECT_EQ(test::errorCount(), 0);
+}
+
+// A long stream of sets with no checkpoint: the store's own thread applies the records
+// and empties the journal left behind, so the two take turns and neither grows with the
+// stream; the WAL is folded as it grows.
+TEST_F(SqliteStoreTest, JournalsTakeTurnsAndStayBoundedOverALongStream) {
+  auto store = openStore(dataDir());
+  const fs::path db = dataDir() / "store.db";
+  constexpr std::uintmax_t kSwitch = SqliteStore::kJournalSwitchBytes;
+  std::uintmax_t largest = 0;
+  bool used[2] = {false, false};
+  std::map<std::string, int> last;
+  // Eight journals' worth: some 400,000 sets.
+  for (std::uintmax_t written = 0, i = 0; written < 8 * kSwitch; ++i) {
+    const std::string key = "progress/item-" + std::to_string(i % 500);
+    store->setInt(key, int(i));
+    last[key] = int(i);
+    written += key.size() + 17;
+    if (i % 1000 != 0) continue;
+    // Leaves the store's thread room on a loaded machine: the test is about the bound.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int j = 0; j < 2; ++j) used[j] = used[j] || fs::file_size(SqliteStore::journalPath(db, j)) > 0;
+    largest = std::max(largest, journalBytes(dataDir()));
   }
-  EXPECT_TRUE(startedOver) << "the WAL kept growing: " << fs::file_size(wal) << " bytes";
-  EXPECT_EQ(store->getInt("score", -1), 9);
+  EXPECT_TRUE(used[0] && used[1]) << "the journals did not take turns";
+  EXPECT_LT(largest, 3 * kSwitch) << "the journals grew with the stream";
+  EXPECT_LT(fs::file_size(dataDir() / "store.db-wal"), 8u << 20);
+  const Entries expected(last.begin(), last.end());
+  EXPECT_EQ(store->all(), expected);
+  store.reset();
+  EXPECT_EQ(openStore(dataDir())->all(), expected);
   EXPECT_EQ(test::errorCount(), 0);
 }
 
 // A child process sets keys and reports each set the moment it returns; the parent
 // kills it with SIGKILL mid-stream. Every reported value must be there afterwards: early
-// on, and deep into a stream whose WAL the store has made longer to read it ahead.
+// on, and deep into a stream that has filled one journal and gone on in the other.
 TEST_F(SqliteStoreTest, KilledProcessLosesNoSetThatReturned) {
   for (const int killAfter : {301, 30001}) {
     SCOPED_TRACE("killed after " + std::to_string(killAfter) + " reports");
@@ -200,6 +221,41 @@ TEST_F(SqliteStoreTest, KilledProcessLosesNoSetThatReturned) {
     EXPECT_GE(store->getInt("latest", -1), acked);
     EXPECT_EQ(test::errorCount(), 0);
   }
+}
+
+// Deletes count as much as sets; and bytes a crash left past the journals' last records
+// (here garbage appended to both) are ignored at open, after which the store works on.
+TEST_F(SqliteStoreTest, KilledProcessKeepsDeletesAndATornTailIsIgnored) {
+  const testing::KilledChild child = testing::forkAndKill(2001, [&](testing::ChildReports& reports) {
+    auto store = openStore(dataDir());
+    if (!store->persistent()) ::_exit(2);
+    for (std::int32_t i = 0;; ++i) {
+      store->setInt("key" + std::to_string(i), i);
+      if (i % 2 == 1) store->deleteKey("key" + std::to_string(i - 1));
+      reports.report(i);
+    }
+  });
+  ASSERT_TRUE(child.killed) << "child ended early, status " << child.status;
+  const std::int32_t acked = child.last;
+  const fs::path db = dataDir() / "store.db";
+  for (int j = 0; j < 2; ++j) {
+    std::ofstream out(SqliteStore::journalPath(db, j), std::ios::binary | std::ios::app);
+    out << "\x17\x00\x00\x00 torn record of a crash";
+  }
+  // Whether the child's next round deleted key<acked> is unknown, so that one is not checked.
+  auto expectedAt = [&](std::int32_t i) { return i % 2 == 0 && i + 1 <= acked ? -1 : i; };
+  {
+    auto store = openStore(dataDir());
+    ASSERT_TRUE(store->persistent());
+    int wrong = 0;
+    for (std::int32_t i = 0; i < acked; ++i) wrong += store->getInt("key" + std::to_string(i), -1) != expectedAt(i);
+    EXPECT_EQ(wrong, 0) << "of " << acked << " reported rounds";
+    store->setInt("after", 1);
+  }
+  auto store = openStore(dataDir());
+  EXPECT_EQ(store->getInt("after", 0), 1);
+  EXPECT_EQ(store->getInt("key" + std::to_string(acked - 1), -1), expectedAt(acked - 1));
+  EXPECT_EQ(test::errorCount(), 0);
 }
 
 // The store keeps its locks and WAL index in memory, which is only safe while no other
@@ -236,7 +292,7 @@ TEST_F(SqliteStoreTest, ASecondProcessIsKeptOutWhileTheStoreIsOpen) {
   EXPECT_EQ(store->all(), (Entries{{"owner", 1}}));
 }
 
-// A file-size limit stands in for a full disk: past it every write of the WAL fails.
+// A file-size limit stands in for a full disk: past it every write of a file fails.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
@@ -264,9 +320,9 @@ TEST_F(SqliteStoreTest, FailedWritesStayReadableAreReportedOnceAndLandLater) {
   auto store = openStore(dataDir());
   store->setInt("LM_CurrentLevel", 4);
   store->setInt("Gender", 1);
-  store->checkpoint();  // an empty WAL: the next write must grow it
+  store->checkpoint();  // empty journals: the next write must grow one
   {
-    FileSizeLimit full(1024);
+    FileSizeLimit full(16);  // less than a journal's header and first record
     for (int i = 0; i < 5; ++i) store->setInt("TotalCoinKey", 100 + i);
     store->deleteKey("Gender");
     store->batch([&] {
@@ -287,6 +343,40 @@ TEST_F(SqliteStoreTest, FailedWritesStayReadableAreReportedOnceAndLandLater) {
   store.reset();
   EXPECT_EQ(openStore(dataDir())->all(),
             (Entries{{"Age", 2}, {"Familie", 1}, {"LM_CurrentLevel", 5}, {"TotalCoinKey", 104}}));
+}
+
+// The database refuses writes (its file is past the limit) while the journal still takes
+// them: nothing acknowledged may be lost, even when the process is then killed.
+TEST_F(SqliteStoreTest, WritesTheDatabaseRefusesStayInTheJournal) {
+  auto key = [](int i) { return std::string(60, 'k') + std::to_string(i); };
+  {
+    auto store = openStore(dataDir());
+    for (int i = 0; i < 3000; ++i) store->setInt(key(i), -1);
+  }
+  ASSERT_GT(fs::file_size(dataDir() / "store.db"), 128u * 1024u);
+  // Every tenth key: about one per page of the database, whose WAL soon passes the
+  // limit, while the journal of them (some 23 KiB) stays below it.
+  constexpr int kEvery = 10;
+  const testing::KilledChild child = testing::forkAndKill(1, [&](testing::ChildReports& reports) {
+    auto store = openStore(dataDir());
+    if (!store->persistent()) ::_exit(2);
+    FileSizeLimit full(48 * 1024);
+    for (int i = 0; i < 3000; i += kEvery) store->setInt(key(i), i);
+    bool refused = false;
+    for (int tries = 0; tries < 1000 && !refused; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      store->setInt("poll", tries);  // a write is what reports the store's thread's failures
+      refused = test::logCount(LogLevel::Warning, {"applying"}) > 0;
+    }
+    reports.report(refused && store->lastWriteError().empty() ? 1 : 0);
+  });
+  ASSERT_TRUE(child.killed) << "child ended early, status " << child.status;
+  ASSERT_EQ(child.last, 1) << "the database never refused, or the journal did";
+  auto store = openStore(dataDir());
+  int wrong = 0;
+  for (int i = 0; i < 3000; ++i) wrong += store->getInt(key(i), 0) != (i % kEvery == 0 ? i : -1);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(test::errorCount(), 0);
 }
 
 // Three keys make one record: a kill between them must leave all three or none.

@@ -18,9 +18,11 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/memory_store.h"
+#include "platform/store/set_journal.h"
 
 namespace lifespan {
 namespace {
@@ -28,188 +30,37 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kBusyTimeoutMs = 100;
-// Past this many WAL pages (about 2 MiB at a new store's 1 KiB pages) the store's own
-// thread folds the WAL into the main file, after which the next write starts the WAL
-// over from its beginning.
-constexpr int kWalPagesBeforeCheckpoint = 2048;
 constexpr int kMaxBackups = 100000;
-// How soon a fold that could not take the whole WAL (sets kept coming) is followed by
-// the next, and how often a fold held back by a stream of sets looks again.
-constexpr std::chrono::milliseconds kCatchUpDelay{20};
-// More new WAL frames than this between two looks is a stream of sets (over 25,000 a
-// second, far beyond what a game's frames write). A fold then could not take the whole
-// WAL, so it would not start over; the fold would only write the WAL out and sync it
-// while the game thread appends to it, and the disk's work that brings (the file's new
-// blocks, the device's completions) would land on the sets. So the fold waits for the
-// stream to thin out, unless this many frames (about 128 MiB of a new store's WAL) came
-// since the last fold: past that a read that misses the cache searches too long a WAL
-// index.
-constexpr int kStreamFramesPerLook = kWalPagesBeforeCheckpoint / 4;
-constexpr int kMaxFramesUnfolded = 64 * kWalPagesBeforeCheckpoint;
-// How far ahead of a stream of sets the WAL is read into the page cache (some looks'
-// worth of the fastest stream, 4 MiB in one look), and its blocks allocated, in strides
-// of the second: allocating holds the file's lock, which a set's write then waits for.
-[[maybe_unused]] constexpr off_t kReadAheadBytes = off_t{16} << 20;
-[[maybe_unused]] constexpr off_t kAllocateAheadBytes = off_t{64} << 20;
-// The WAL file's header, and each frame's ahead of its page.
-[[maybe_unused]] constexpr off_t kWalHeaderBytes = 32;
-constexpr int kWalFrameHeaderBytes = 24;
-
 #if !defined(__EMSCRIPTEN__)
-// SQLite writes a WAL frame in two writes: its header, then its page right after it. A
-// set is one frame, so joining the two halves the system calls a set makes. This VFS is
-// its base VFS in all but that: a WAL frame header that goes where the last write ended
-// is held back and sent with the page that SQLite always writes next, in one write. Any
-// other call on the file sends a held header first, and a header not written right
-// after the last write (SQLite rewriting one in place) is never held; so nothing is held
-// once a commit returns, and a killed process loses nothing a set was told is done.
-namespace joined {
-
-struct WalFile {
-  sqlite3_file file;  // first: the pointer SQLite holds is this struct's
-  sqlite3_file* base;  // the base VFS's file, in the memory after this struct
-  sqlite3_int64 writtenTo;  // where the last write ended, -1 when not known
-  sqlite3_int64 heldAt;
-  bool held;
-  unsigned char header[kWalFrameHeaderBytes];
-  unsigned char* joined;  // header and page together, for one write
-  int joinedBytes;
-};
-
-constexpr int kWalFileBytes = static_cast<int>((sizeof(WalFile) + 15) / 16 * 16);
-sqlite3_vfs* baseVfs = nullptr;
-sqlite3_vfs vfs;
-
-WalFile* walFile(sqlite3_file* f) { return reinterpret_cast<WalFile*>(f); }
-const sqlite3_io_methods& base(WalFile* w) { return *w->base->pMethods; }
-
-int writeThrough(WalFile* w, const void* data, int bytes, sqlite3_int64 at) {
-  int rc = base(w).xWrite(w->base, data, bytes, at);
-  w->writtenTo = rc == SQLITE_OK ? at + bytes : -1;
-  return rc;
-}
-
-int sendHeld(WalFile* w) {
-  if (!w->held) return SQLITE_OK;
-  w->held = false;
-  return writeThrough(w, w->header, kWalFrameHeaderBytes, w->heldAt);
-}
-
-int walWrite(sqlite3_file* f, const void* data, int bytes, sqlite3_int64 at) {
-  WalFile* w = walFile(f);
-  if (w->held && at == w->heldAt + kWalFrameHeaderBytes) {
-    const int total = kWalFrameHeaderBytes + bytes;
-    if (total > w->joinedBytes) {
-      auto* grown = static_cast<unsigned char*>(sqlite3_realloc(w->joined, total));
-      if (grown) {
-        w->joined = grown;
-        w->joinedBytes = total;
-      }
-    }
-    if (total <= w->joinedBytes) {
-      std::memcpy(w->joined, w->header, kWalFrameHeaderBytes);
-      std::memcpy(w->joined + kWalFrameHeaderBytes, data, size_t(bytes));
-      w->held = false;
-      return writeThrough(w, w->joined, total, w->heldAt);
-    }
-  }
-  if (int rc = sendHeld(w); rc != SQLITE_OK) return rc;
-  if (bytes == kWalFrameHeaderBytes && at == w->writtenTo) {
-    std::memcpy(w->header, data, kWalFrameHeaderBytes);
-    w->heldAt = at;
-    w->held = true;
-    return SQLITE_OK;
-  }
-  return writeThrough(w, data, bytes, at);
-}
-
-int walClose(sqlite3_file* f) {
-  WalFile* w = walFile(f);
-  const int sent = sendHeld(w);
-  const int rc = base(w).xClose(w->base);
-  sqlite3_free(w->joined);
-  w->joined = nullptr;
-  return sent != SQLITE_OK ? sent : rc;
-}
-
-// Every other call sends a held header first, then is the base file's own.
-template <auto Method, typename... Args>
-int sendThen(sqlite3_file* f, Args... args) {
-  WalFile* w = walFile(f);
-  if (int rc = sendHeld(w); rc != SQLITE_OK) return rc;
-  return (base(w).*Method)(w->base, args...);
-}
-
-// Version 1: SQLite maps and shares memory through the main file only, never a WAL.
-using M = sqlite3_io_methods;
-const sqlite3_io_methods walMethods = {
-    1,
-    walClose,
-    sendThen<&M::xRead, void*, int, sqlite3_int64>,
-    walWrite,
-    sendThen<&M::xTruncate, sqlite3_int64>,
-    sendThen<&M::xSync, int>,
-    sendThen<&M::xFileSize, sqlite3_int64*>,
-    sendThen<&M::xLock, int>,
-    sendThen<&M::xUnlock, int>,
-    sendThen<&M::xCheckReservedLock, int*>,
-    sendThen<&M::xFileControl, int, void*>,
-    sendThen<&M::xSectorSize>,
-    sendThen<&M::xDeviceCharacteristics>,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
-
-int openFile(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-  if (!(flags & SQLITE_OPEN_WAL)) return baseVfs->xOpen(baseVfs, name, f, flags, outFlags);
-  WalFile* w = walFile(f);
-  *w = WalFile{};
-  w->base = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + kWalFileBytes);
-  w->writtenTo = -1;
-  const int rc = baseVfs->xOpen(baseVfs, name, w->base, flags, outFlags);
-  // SQLite closes a file whose methods are set, even when opening failed.
-  if (w->base->pMethods) w->file.pMethods = &walMethods;
-  return rc;
-}
-
-// The base VFS's own calls read only what the copy of it keeps (its page size, its data).
-const char* install(const char* baseName) {
-  baseVfs = sqlite3_vfs_find(baseName);
-  if (!baseVfs) return nullptr;
-  vfs = *baseVfs;
-  vfs.pNext = nullptr;
-  vfs.szOsFile = kWalFileBytes + baseVfs->szOsFile;
-  vfs.zName = "lifespan-joined";
-  vfs.xOpen = openFile;
-  return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : baseName;
-}
-
-}  // namespace joined
+// Past this many WAL pages (about 2 MiB at a new store's 1 KiB pages) the store's thread
+// folds the WAL into the main file, after which the WAL starts over.
+constexpr int kWalPagesBeforeCheckpoint = 2048;
+// How long the store's thread lets records gather after it applied some, so a stream of
+// sets becomes a few transactions rather than one each; and how soon it tries again
+// after applying failed.
+constexpr std::chrono::milliseconds kApplyDelay{2};
+constexpr std::chrono::milliseconds kRetryDelay{200};
+// What the queue of records holds without growing: some milliseconds of a fast stream.
+constexpr size_t kQueueBytes = 64 * 1024;
 #endif
 
 // The process takes one exclusive lock on the file when it first touches it and holds
-// it until its last connection closes; between the game's connection and the
-// checkpointer's, locking and the WAL index stay in memory. So a set makes no locking
-// system call, and no other process can write the file under us (it finds it busy).
-// Builds without that VFS use the default, with file locks and a shared index; either
-// goes under the VFS that joins a frame's two writes. The browser's SQLite (null) locks
-// its one connection exclusively already, and its writes are no system calls.
+// it until the connection closes, so locking and the WAL index stay in memory, and no
+// other process can write the file under us (it finds it busy). Builds without that VFS
+// use the default, with file locks and a shared index. The browser's SQLite (null)
+// locks its one connection exclusively already.
 const char* storeVfs() {
 #if defined(__EMSCRIPTEN__)
   return nullptr;
 #else
-  static const char* const name = joined::install(sqlite3_vfs_find("unix-excl") ? "unix-excl" : nullptr);
+  static const char* const name = sqlite3_vfs_find("unix-excl") ? "unix-excl" : nullptr;
   return name;
 #endif
 }
 
-// SQLite's memory statistics put every allocation of every connection behind one
-// global mutex, so the game thread's set would queue behind the checkpointer's fold.
-// The store reads no statistics. Once per process, before SQLite starts up; when
+
+// SQLite's memory statistics put every allocation behind one global mutex, which the
+// store's thread would take for every row it applies. The store reads no statistics. Once per process, before SQLite starts up; when
 // something else started it already the call is refused and nothing changes.
 void configureSqliteOnce() {
   static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
@@ -305,9 +156,10 @@ fs::path withSuffix(const fs::path& p, std::string_view suffix) {
   return out;
 }
 
-// The files SQLite keeps beside a database, which belong to whichever main file they
-// sit next to and so must travel with it.
-constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
+// The files SQLite and the store keep beside a database, which belong to whichever main
+// file they sit next to and so must travel with it.
+constexpr const char* kJournalSuffixes[] = {"-sets1", "-sets2"};
+constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal", kJournalSuffixes[0], kJournalSuffixes[1]};
 
 // Moves a broken database and its sidecar files to store.db.corrupt-N (sidecars as
 // store.db.corrupt-N-wal, so the pair still opens together), with N the first number
@@ -326,7 +178,7 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
     for (const char* sidecar : kSidecars) {
       fs::path from = withSuffix(file, sidecar);
       if (!entryExists(from)) continue;
-      // A stale WAL left beside a fresh database would be replayed into it.
+      // A stale WAL or journal left beside a fresh database would be replayed into it.
       fs::path to = withSuffix(backup, sidecar);
       if (!renameNoReplace(from, to)) {
         error = "moved " + file.string() + " to " + backup.string() + " but cannot move " + from.string() + ": " +
@@ -340,166 +192,242 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& error) {
   return std::nullopt;
 }
 
+#if !defined(__EMSCRIPTEN__)
+// In SQLite's words for the same failures, which front ends show the player.
+std::string writeError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return "database or disk is full";
+    default:
+      return std::string("disk I/O error (") + std::strerror(error) + ")";
+  }
+}
+
+bool readWhole(int fd, std::string& out) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  out.resize(size_t(st.st_size));
+  size_t at = 0;
+  while (at < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + at, out.size() - at, off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // shorter than it was a moment ago
+    at += size_t(n);
+  }
+  out.resize(at);
+  return true;
+}
+
+// Commits are not synced (the journal is their durable copy, and a WAL that starts over
+// would sync its header otherwise); a fold is: synchronous=NORMAL syncs the WAL before
+// it and the main file after. "" on success.
+std::string foldSynced(sqlite3* db, int mode, int* logFrames, int* folded) {
+  int rc = execOne(db, "PRAGMA synchronous=NORMAL");
+  if (rc == SQLITE_OK) rc = sqlite3_wal_checkpoint_v2(db, "main", mode, logFrames, folded);
+  std::string error = rc == SQLITE_OK ? "" : sqliteError(db, rc);
+  if (int off = execOne(db, "PRAGMA synchronous=OFF"); off != SQLITE_OK && error.empty()) error = sqliteError(db, off);
+  return error;
+}
+#endif
+
 }  // namespace
 
-// Folds the WAL into the main file off the game thread, on a connection of its own
-// whose synchronous=NORMAL syncs the WAL before and the main file after each fold. The
-// game thread only raises a flag; a failure waits for it to be logged there.
-class SqliteStore::Checkpointer {
+#if !defined(__EMSCRIPTEN__)
+// Applies the journal's records to the database off the game thread and folds the WAL
+// into the main file (synchronous=NORMAL syncs the WAL before and the main file after
+// each fold). A journal the game thread has left is emptied once the fold that follows
+// the commit of its last record has synced the database. The game thread only appends
+// its records to a queue, and wakes this thread when it sleeps; a failure waits for it
+// to be logged there.
+class SqliteStore::Applier {
  public:
-  static std::unique_ptr<Checkpointer> start(const fs::path& file) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, storeVfs()) != SQLITE_OK ||
-        execOne(db, "PRAGMA synchronous=NORMAL") != SQLITE_OK) {
-      sqlite3_close_v2(db);
-      return nullptr;
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    std::string pageSize;
-    if (execOne(db, "PRAGMA page_size", &pageSize) != SQLITE_OK) pageSize.clear();
-    return std::unique_ptr<Checkpointer>(new Checkpointer(db, withSuffix(file, "-wal"), std::atoi(pageSize.c_str())));
+  // Every generation up to `held` is in the database and no journal holds anything.
+  Applier(SqliteStore& store, std::uint64_t held) : store_(store), sealed_(held), applied_(held), emptied_(held) {
+    queue_.reserve(kQueueBytes);
+    taken_.reserve(kQueueBytes);
   }
-  ~Checkpointer() {
+  ~Applier() { stop(); }
+  Applier(const Applier&) = delete;
+  Applier& operator=(const Applier&) = delete;
+
+  void start() { thread_ = std::thread([this] { run(); }); }
+  void stop() {
+    if (!thread_.joinable()) return;
     {
-      std::lock_guard lock(mutex_);
+      std::lock_guard lock(queueMutex_);
       stop_ = true;
     }
     wake_.notify_one();
     thread_.join();
-    sqlite3_close_v2(db_);
-    if (walFd_ >= 0) ::close(walFd_);
   }
-  Checkpointer(const Checkpointer&) = delete;
-  Checkpointer& operator=(const Checkpointer&) = delete;
 
-  // Every commit: the WAL's length in frames, which tells a stream of sets.
-  void noteFrames(int frames) { frames_.store(frames, std::memory_order_relaxed); }
-  // Cheap enough for every commit: a flag, and a wake-up only when it was not set.
-  void request() {
-    if (requested_.exchange(true)) return;
-    std::lock_guard lock(mutex_);
-    wake_.notify_one();
+  // Records that reached the journal. sealed, unless 0, is the generation the game
+  // thread just left, all of whose records are queued now.
+  void hand(std::string_view records, std::uint64_t sealed) {
+    bool wake;
+    {
+      std::lock_guard lock(queueMutex_);
+      queue_.append(records);
+      if (sealed) sealed_ = sealed;
+      wake = idle_;
+      idle_ = false;
+    }
+    if (wake) wake_.notify_one();
   }
-  // Held by a checkpoint of the game thread, which would otherwise find the fold busy.
-  // It also waits for a read ahead of the WAL to end.
-  std::unique_lock<std::mutex> holdOff() { return std::unique_lock(folding_); }
-  // Why the last fold failed, once; "" when none did.
+  // Whether the journal the next generation goes to is empty. Taking it makes it
+  // false until this thread has emptied the journal after it.
+  bool otherEmpty() const { return otherEmpty_.load(std::memory_order_acquire); }
+  void takeOther() { otherEmpty_.store(false, std::memory_order_relaxed); }
+  // Every commit, under dbMutex_ as all of them are.
+  void noteWalPages(int pages) { walPages_ = pages; }
+  // Why applying failed, once per episode; "" when it did not.
   std::string takeFailure() {
     if (!failed_.load(std::memory_order_relaxed)) return {};
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(queueMutex_);
     failed_ = false;
     return std::move(failure_);
   }
 
- private:
-  Checkpointer(sqlite3* db, fs::path wal, int pageSize)
-      : db_(db), wal_(std::move(wal)), frameBytes_(pageSize > 0 ? off_t{pageSize} + kWalFrameHeaderBytes : 0),
-        thread_([this] { run(); }) {}
+  struct Drained {
+    bool committed = false;  // every write reached the database
+    bool ended = false;      // the generation is held by the database: the next one starts
+    std::string error;       // "" when both journals are empty and everything is synced
+  };
+  // On the caller's thread: applies everything queued and then `newer`, folds the whole
+  // WAL, and empties both journals; when the one being written holds records, that ends
+  // its generation.
+  Drained drain(std::uint64_t generation, bool written, const Pending& newer) {
+    std::lock_guard db(dbMutex_);
+    Drained out;
+    bool worked = false;
+    out.error = applyQueued(&newer, worked);
+    if (!out.error.empty()) return out;
+    out.committed = true;
+    if (out.error = foldSynced(store_.db_, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr); !out.error.empty())
+      return out;
+    walPages_ = 0;
+    // Synced: the journal left last goes first, then the one being written once the
+    // database says it holds that generation too.
+    if (out.error = emptyHeld(); !out.error.empty() || !written) return out;
+    if (out.error = store_.commit({}, generation); !out.error.empty()) return out;
+    out.ended = true;
+    applied_ = generation;
+    {
+      std::lock_guard lock(queueMutex_);
+      sealed_ = generation;
+    }
+    out.error = emptyHeld();
+    return out;
+  }
 
+ private:
   void run() {
-    std::unique_lock lock(mutex_);
-    bool due = false;  // a fold is wanted: the WAL is looked at again a while from now
-    int lastLogFrames = -1;
-    int lookedAt = 0;  // WAL frames at the last look
-    int foldedAt = 0;  // WAL frames when the last fold began
+    std::unique_lock lock(queueMutex_);
+    std::chrono::milliseconds delay{0};  // 0: sleep until records come
+    bool failing = false;
     for (;;) {
-      const bool looking = due;  // a while has passed since the last look
-      if (due) wake_.wait_for(lock, kCatchUpDelay, [&] { return stop_; });
-      else wake_.wait(lock, [&] { return stop_ || requested_.load(); });
-      if (stop_) return;
-      requested_ = false;
-      due = true;
-      // Just asked, the sets until the next look tell whether they stream in. A WAL that
-      // started over since the last look is shorter than it was: no stream.
-      const int frames = frames_.load(std::memory_order_relaxed);
-      const bool stream = looking && frames - lookedAt > kStreamFramesPerLook && frames - foldedAt < kMaxFramesUnfolded;
-      lookedAt = frames;
-      if (!looking) continue;
-      if (stream) {
-        lock.unlock();
-        {
-          // Not while a checkpoint of the game thread empties the WAL, which would leave
-          // blocks allocated past an end the WAL no longer has.
-          std::lock_guard folding(folding_);
-          readAhead(frames);
-        }
-        lock.lock();
-        continue;
+      if (delay.count() > 0) {
+        wake_.wait_for(lock, delay, [&] { return stop_; });
+      } else {
+        idle_ = true;
+        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        idle_ = false;
       }
+      if (stop_) return;
       lock.unlock();
-      int rc;
-      int logFrames = 0;
-      int folded = 0;
+      std::string error;
+      bool worked = false;
       {
-        std::lock_guard folding(folding_);
-        // Passive: it copies what no reader still needs and never waits for the writer.
-        rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded);
+        std::lock_guard db(dbMutex_);
+        error = applyQueued(nullptr, worked);
+        if (error.empty()) error = fold(worked);
       }
       lock.lock();
-      const bool ran = rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY;
-      if (ran) foldedAt = logFrames;
-      lookedAt = frames_.load(std::memory_order_relaxed);
-      // Sets that land during a fold stay in the WAL, which only starts over once a fold
-      // has taken all of it. A fold only sees the WAL as it was when it began, so folds
-      // follow each other, unasked, until one finds nothing new.
-      due = ran && (folded < logFrames || logFrames != lastLogFrames);
-      lastLogFrames = due ? logFrames : -1;
-      if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
-        failure_ = sqliteError(db_, rc);
+      const bool failed = !error.empty();
+      if (failed && !failing) {
+        failure_ = std::move(error);
         failed_ = true;
       }
+      failing = failed;
+      delay = failing ? kRetryDelay : worked ? kApplyDelay : std::chrono::milliseconds{0};
     }
   }
 
-  // A stream of sets grows the WAL by a page of the file every few sets, and the
-  // kernel's work for a new page (allocating, charging and listing it, and the file's
-  // block under it: at times a fraction of a millisecond) would land on those sets. So
-  // while a stream lasts, the blocks ahead of it are allocated and their pages read into
-  // the page cache here, one at a time (readahead's larger pages would make each small
-  // write into them dearer). Nothing is written: fallocate makes the file longer without
-  // touching what it holds or ever shortening it, whatever was appended meanwhile, and
-  // SQLite reads no frame past the last valid one.
-  void readAhead(int frames) {
-#if defined(__linux__)
-    if (frameBytes_ == 0) return;
-    if (walFd_ < 0) {
-      walFd_ = ::open(wal_.c_str(), O_RDWR | O_CLOEXEC);
-      if (walFd_ < 0) return;
-      (void)::posix_fadvise(walFd_, 0, 0, POSIX_FADV_RANDOM);
+  // Commits the queued records, coalesced by key, and `newer` on top of them; with
+  // them, the generation sealed meanwhile. dbMutex_ held.
+  std::string applyQueued(const Pending* newer, bool& worked) {
+    std::uint64_t sealed;
+    {
+      std::lock_guard lock(queueMutex_);
+      taken_.swap(queue_);
+      sealed = sealed_;
     }
-    struct stat st {};
-    if (::fstat(walFd_, &st) != 0) return;
-    if (st.st_size < readTo_) readTo_ = 0;  // emptied by a checkpoint since
-    const off_t end = kWalHeaderBytes + off_t{frames} * frameBytes_;
-    if (readTo_ >= end + kReadAheadBytes / 2) return;
-    const off_t to = end + kReadAheadBytes;
-    if (st.st_size < to && ::fallocate(walFd_, 0, st.st_size, end + kAllocateAheadBytes - st.st_size) != 0) return;
-    const off_t pageBytes = static_cast<off_t>(sizeof(page_));
-    for (off_t at = std::max(readTo_, end) / pageBytes * pageBytes; at < to; at += pageBytes)
-      if (::pread(walFd_, page_, sizeof(page_), at) <= 0) break;
-    readTo_ = to;
-#else
-    (void)frames;
-#endif
+    journal::readRecords(taken_, [&](const journal::Write& w) {
+      if (auto it = toApply_.find(w.first); it != toApply_.end()) it->second = w.second;
+      else toApply_.emplace(std::string(w.first), w.second);
+    });
+    taken_.clear();
+    if (newer)
+      for (const auto& [key, value] : *newer) toApply_.insert_or_assign(key, value);
+    if (toApply_.empty() && sealed <= applied_) return "";
+    worked = true;
+    // Kept on failure: the next round tries them again, with whatever came since.
+    if (std::string error = store_.commit(toApply_, sealed > applied_ ? sealed : 0); !error.empty()) return error;
+    toApply_.clear();
+    applied_ = std::max(applied_, sealed);
+    return "";
   }
 
-  sqlite3* db_;
-  const fs::path wal_;
-  // The read ahead's, which only Linux builds do.
-  [[maybe_unused]] const off_t frameBytes_;  // 0 when the page size is unknown
-  int walFd_ = -1;
-  [[maybe_unused]] off_t readTo_ = 0;  // the WAL is in the page cache up to here
-  [[maybe_unused]] char page_[4096];
-  std::mutex mutex_;
-  std::mutex folding_;  // held while a fold or a read ahead runs
+  // Folds the WAL when it grew long or a journal waits for the database to be synced.
+  // dbMutex_ held.
+  std::string fold(bool& worked) {
+    if (applied_ <= emptied_ && walPages_ < kWalPagesBeforeCheckpoint) return "";
+    worked = true;
+    int logFrames = 0;
+    int folded = 0;
+    // Passive: with no other connection it takes the whole WAL.
+    if (std::string error = foldSynced(store_.db_, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &folded); !error.empty())
+      return error;
+    if (folded < logFrames) return "";  // the next round folds the rest
+    walPages_ = 0;
+    return emptyHeld();
+  }
+
+  // Empties the journal of the newest generation the database holds, when that was not
+  // done yet; the database must be synced.
+  std::string emptyHeld() {
+    if (applied_ <= emptied_) return "";
+    const int index = int(applied_ % 2);
+    if (::ftruncate(store_.journalFd_[index], 0) != 0)
+      return "cannot empty " + journalPath(store_.file_, index).string() + ": " + std::strerror(errno);
+    emptied_ = applied_;
+    otherEmpty_.store(true, std::memory_order_release);
+    return "";
+  }
+
+  SqliteStore& store_;
+  std::mutex queueMutex_;
   std::condition_variable wake_;
-  std::atomic<bool> requested_{false};
-  std::atomic<int> frames_{0};
-  std::atomic<bool> failed_{false};
-  std::string failure_;
+  std::string queue_;           // records handed over, not yet taken
+  std::uint64_t sealed_;        // the newest generation whose records are all queued
+  bool idle_ = false;           // asleep until records come
   bool stop_ = false;
+  std::string failure_;
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> otherEmpty_{true};
+  // The connection and what follows: this thread's, or a drain's on the game thread.
+  std::mutex dbMutex_;
+  std::string taken_;  // the queue taken, being applied
+  Pending toApply_;    // writes not yet committed, the last one of each key
+  std::uint64_t applied_;  // the newest generation the database holds completely
+  std::uint64_t emptied_;  // the newest generation whose journal was emptied
+  int walPages_ = 0;
   std::thread thread_;  // last, so it starts once everything above exists
 };
+#endif
 
 SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   configureSqliteOnce();
@@ -511,7 +439,7 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   };
 
   sqlite3* db = nullptr;
-  // Each connection is used by one thread only: the game's, or the checkpointer's.
+  // One thread at a time uses the connection: the game's, or the store's under its lock.
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            storeVfs());
   if (rc != SQLITE_OK) {
@@ -543,7 +471,7 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   std::string error;
   if (!fresh && !store->prepareAll(error)) return fail(OpenFailure::Corrupt, "not a store database: " + error);
 
-  // Rows are a short key and an int: a small page keeps each set's WAL frame small.
+  // Rows are a short key and an int: a small page keeps each commit's WAL frames small.
   // Only a new file takes it; an existing one keeps the page size it was made with.
   // A file with nothing in it has nothing to lose to a crash while it becomes a store,
   // so the switch to WAL below is not synced (a first launch waited for four syncs).
@@ -557,15 +485,16 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
   rc = execOne(db, "PRAGMA journal_mode=WAL", &mode);
   if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
   if (mode != "wal") return fail(OpenFailure::Unavailable, "cannot switch to WAL mode (journal mode is " + mode + ")");
-  // Commits reach the OS before a set returns, which is all a killed process needs;
-  // the fsyncs that power loss needs are save()'s and the checkpointer's.
-  for (const char* pragma : {"PRAGMA synchronous=OFF", "PRAGMA wal_autocheckpoint=0"}) {
-    rc = execOne(db, pragma);
-    if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
-  }
-  // Replaces the automatic checkpoint hook that the pragma just removed; it only counts.
-  store->nextFoldAt_ = kWalPagesBeforeCheckpoint;
+  // Commits reach the OS, which is all a killed process needs; the syncs that power loss
+  // needs are the folds' (and save()'s, of the journal).
+  rc = execOne(db, "PRAGMA synchronous=OFF");
+  if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+#if !defined(__EMSCRIPTEN__)
+  // The store's thread folds the WAL; the hook only counts for it.
+  rc = execOne(db, "PRAGMA wal_autocheckpoint=0");
+  if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
   sqlite3_wal_hook(db, &SqliteStore::onWalCommit, store.get());
+#endif
 
   if (fresh) {
     rc = sqlite3_exec(db,
@@ -577,23 +506,51 @@ SqliteStore::OpenResult SqliteStore::open(const fs::path& file) {
     if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
     if (!store->prepareAll(error)) return fail(OpenFailure::Unavailable, error);
   }
+  std::uint64_t held = 0;
+  rc = store->load(held);
+  if (rc != SQLITE_OK) return fail(classify(rc), sqliteError(db, rc));
+#if !defined(__EMSCRIPTEN__)
+  if (error = store->openJournals(); !error.empty()) return fail(OpenFailure::Unavailable, error);
+  if (error = store->replayJournals(held); !error.empty())
+    return fail(OpenFailure::Unavailable, "cannot apply the journal: " + error);
+  store->applier_ = std::make_unique<Applier>(*store, store->generation_ - 1);
+  store->applier_->start();
+#endif
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  // Without it the WAL only folds at checkpoint() and close: still correct, just larger.
-  store->checkpointer_ = Checkpointer::start(file);
   result.store = std::move(store);
   return result;
+}
+
+fs::path SqliteStore::journalPath(const fs::path& file, int index) {
+  return withSuffix(file, kJournalSuffixes[index & 1]);
 }
 
 SqliteStore::SqliteStore(sqlite3* db, fs::path file) : db_(db), file_(std::move(file)) {}
 
 SqliteStore::~SqliteStore() {
-  checkpointer_.reset();
+#if !defined(__EMSCRIPTEN__)
+  if (applier_) {
+    applier_->stop();
+    (void)retryUnsaved();
+    bool committed = false;
+    const std::string error = drain(committed);
+    if (!committed && !unsaved_.empty())
+      Log::error("store: " + std::to_string(unsaved_.size()) + " unsaved value(s) lost at close of " +
+                 file_.string() + ": " + error);
+    else if (!error.empty())
+      Log::warning("store: closing " + file_.string() + " left writes in its journal for the next start: " + error);
+    applier_.reset();
+  }
+  for (int fd : journalFd_)
+    if (fd >= 0) ::close(fd);
+#else
   if (!unsaved_.empty() && !retryUnsaved())
     Log::error("store: " + std::to_string(unsaved_.size()) + " unsaved value(s) lost at close of " + file_.string() +
                ": " + lastWriteError_);
-  for (sqlite3_stmt* s : {get_, set_, delete_, all_, syncFull_, syncNormal_, syncOff_, saveMark_}) sqlite3_finalize(s);
-  // Closing the last connection checkpoints and removes the WAL; synced, so a save
-  // made before stays durable.
+#endif
+  for (sqlite3_stmt* s : {set_, delete_, mark_}) sqlite3_finalize(s);
+  // Closing the connection folds what is left of the WAL and removes it; synced, so a
+  // save made before stays durable.
   (void)execOne(db_, "PRAGMA synchronous=NORMAL");
   sqlite3_close_v2(db_);
 }
@@ -604,15 +561,10 @@ bool SqliteStore::prepareAll(std::string& error) {
     const char* sql;
   };
   const Entry entries[] = {
-      {&get_, "SELECT value FROM kv WHERE key=?1"},
       {&set_, "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value"},
       {&delete_, "DELETE FROM kv WHERE key=?1"},
-      {&all_, "SELECT key, value FROM kv ORDER BY key"},
-      {&syncFull_, "PRAGMA synchronous=FULL"},
-      {&syncNormal_, "PRAGMA synchronous=NORMAL"},
-      {&syncOff_, "PRAGMA synchronous=OFF"},
-      {&saveMark_,
-       "INSERT INTO store_meta(name, value) VALUES('saves', 1) ON CONFLICT(name) DO UPDATE SET value=value+1"},
+      {&mark_,
+       "INSERT INTO store_meta(name, value) VALUES('sets', ?1) ON CONFLICT(name) DO UPDATE SET value=excluded.value"},
   };
   for (const Entry& e : entries) {
     int rc = sqlite3_prepare_v3(db_, e.sql, -1, SQLITE_PREPARE_PERSISTENT, e.slot, nullptr);
@@ -624,23 +576,184 @@ bool SqliteStore::prepareAll(std::string& error) {
   return true;
 }
 
+int SqliteStore::load(std::uint64_t& held) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM kv", -1, &s, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    // Only this code writes the file, but a hand-edited one may hold anything.
+    if (sqlite3_column_type(s, 1) != SQLITE_INTEGER) continue;
+    const sqlite3_int64 value = sqlite3_column_int64(s, 1);
+    if (value < INT_MIN || value > INT_MAX) continue;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    const int bytes = sqlite3_column_bytes(s, 0);
+    values_.emplace(std::string(text ? text : "", text ? size_t(bytes) : 0), static_cast<int>(value));
+  }
+  sqlite3_finalize(s);
+  if (rc != SQLITE_DONE) return rc;
+  std::string mark;
+  rc = execOne(db_, "SELECT value FROM store_meta WHERE name='sets'", &mark);
+  held = std::strtoull(mark.c_str(), nullptr, 10);
+  return rc;
+}
+
+#if !defined(__EMSCRIPTEN__)
 int SqliteStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
   auto* store = static_cast<SqliteStore*>(self);
-  // A shorter WAL than last time means it started over. Asking again only after another
-  // stretch of growth keeps the wake-up (a system call) off nearly every set.
-  if (pages < store->walPages_) store->nextFoldAt_ = kWalPagesBeforeCheckpoint;
-  store->walPages_ = pages;
-  if (store->checkpointer_) store->checkpointer_->noteFrames(pages);
-  if (pages >= store->nextFoldAt_ && store->checkpointer_) {
-    store->nextFoldAt_ = pages + kWalPagesBeforeCheckpoint;
-    store->checkpointer_->request();
-  }
+  if (store->applier_) store->applier_->noteWalPages(pages);
   return SQLITE_OK;
 }
 
-void SqliteStore::noteFailure(std::string_view what, int rc, bool isWrite) {
+std::string SqliteStore::openJournals() {
+  for (int i = 0; i < 2; ++i) {
+    const fs::path path = journalPath(file_, i);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      syncDirectory_ = syncDirectory_ || fd >= 0;
+    }
+    if (fd < 0) return "cannot open " + path.string() + ": " + std::strerror(errno);
+    journalFd_[i] = fd;
+  }
+  return "";
+}
+
+std::string SqliteStore::replayJournals(std::uint64_t held) {
+  struct Journal {
+    std::uint64_t generation = 0;  // 0: no header of ours
+    std::string bytes;
+    int index = 0;
+  };
+  Journal found[2];
+  std::uint64_t newest = held;
+  bool anyBytes = false;
+  for (int i = 0; i < 2; ++i) {
+    found[i].index = i;
+    if (!readWhole(journalFd_[i], found[i].bytes))
+      return "cannot read " + journalPath(file_, i).string() + ": " + std::strerror(errno);
+    anyBytes = anyBytes || !found[i].bytes.empty();
+    found[i].generation = journal::readHeader(found[i].bytes);
+    newest = std::max(newest, found[i].generation);
+  }
+  generation_ = newest + 1;
+  // A clean close left both empty: nothing to sync.
+  if (!anyBytes) return "";
+  // Older first, so a key's last write wins. A journal whose generation the database
+  // holds already was emptied after the database had it synced, and its stale bytes
+  // are older than the database: they must not be replayed over it.
+  if (found[1].generation < found[0].generation) std::swap(found[0], found[1]);
+  Pending replayed;
+  for (const Journal& j : found) {
+    if (j.generation <= held) continue;
+    journal::readRecords(std::string_view(j.bytes).substr(journal::kHeaderBytes), [&](const journal::Write& w) {
+      remember(w.first, w.second);
+      replayed.insert_or_assign(std::string(w.first), w.second);
+    });
+  }
+  if (newest > held) {
+    // Synced before the journals go.
+    if (int rc = execOne(db_, "PRAGMA synchronous=FULL"); rc != SQLITE_OK) return sqliteError(db_, rc);
+    std::string error = commit(replayed, newest);
+    (void)execOne(db_, "PRAGMA synchronous=OFF");
+    if (!error.empty()) return error;
+  }
+  for (const Journal& j : found)
+    if (!j.bytes.empty() && ::ftruncate(journalFd_[j.index], 0) != 0)
+      return "cannot empty " + journalPath(file_, j.index).string() + ": " + std::strerror(errno);
+  return "";
+}
+
+size_t SqliteStore::startRecord() {
+  record_.clear();
+  // A journal's first record brings its header along, in the same write.
+  if (journalEnd_ == 0) journal::appendHeader(record_, generation_);
+  return record_.size();
+}
+
+std::string SqliteStore::append(size_t headerBytes) {
+  const int index = int(generation_ % 2);
+  size_t done = 0;
+  while (done < record_.size()) {
+    const ssize_t n = ::pwrite(journalFd_[index], record_.data() + done, record_.size() - done,
+                               off_t(journalEnd_ + std::int64_t(done)));
+    if (n > 0) {
+      done += size_t(n);
+    } else if (n == 0 || errno != EINTR) {
+      // What did land stays past the journal's end, where replay stops at it; the next
+      // record overwrites it.
+      return writeError(n < 0 ? errno : ENOSPC);
+    }
+  }
+  journalEnd_ += std::int64_t(record_.size());
+  unsynced_ |= 1u << index;
+  std::uint64_t sealed = 0;
+  if (journalEnd_ >= std::int64_t(kJournalSwitchBytes) && applier_->otherEmpty()) {
+    applier_->takeOther();
+    sealed = generation_++;
+    journalEnd_ = 0;
+  }
+  applier_->hand(std::string_view(record_).substr(headerBytes), sealed);
+  return "";
+}
+
+std::string SqliteStore::drain(bool& committed) {
+  Applier::Drained d = applier_->drain(generation_, journalEnd_ > 0, unsaved_);
+  committed = d.committed;
+  if (d.ended) {
+    ++generation_;
+    journalEnd_ = 0;
+  }
+  // What the journals held is in the database, synced.
+  if (d.ended || d.error.empty()) unsynced_ = 0;
+  if (d.committed && !unsaved_.empty()) {
+    unsaved_.clear();
+    noteSuccess();
+  }
+  return d.error;
+}
+#endif
+
+std::string SqliteStore::commit(const Pending& writes, std::uint64_t generation) {
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (auto it = writes.begin(); rc == SQLITE_OK && it != writes.end(); ++it) {
+    rc = step(it->first, it->second);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK && generation > 0) {
+    StatementUse use(mark_);
+    rc = sqlite3_bind_int64(mark_, 1, static_cast<sqlite3_int64>(generation));
+    if (rc == SQLITE_OK) rc = sqlite3_step(mark_);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return "";
   std::string error = sqliteError(db_, rc);
-  if (isWrite) lastWriteError_ = error;
+  if (!sqlite3_get_autocommit(db_)) (void)sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  return error;
+}
+
+int SqliteStore::step(std::string_view key, std::optional<int> value) {
+  sqlite3_stmt* s = value ? set_ : delete_;
+  StatementUse use(s);
+  int rc = bindKey(s, key);
+  if (rc == SQLITE_OK && value) rc = sqlite3_bind_int64(s, 2, *value);
+  if (rc == SQLITE_OK) rc = sqlite3_step(s);
+  return rc;
+}
+
+void SqliteStore::remember(std::string_view key, std::optional<int> value) {
+  auto it = values_.find(key);
+  if (!value) {
+    if (it != values_.end()) values_.erase(it);
+  } else if (it != values_.end()) {
+    it->second = *value;
+  } else {
+    values_.emplace(std::string(key), *value);
+  }
+}
+
+void SqliteStore::noteFailure(std::string_view what, const std::string& error) {
+  lastWriteError_ = error;
   // A full disk would otherwise log on every frame's write.
   if (failing_) return;
   failing_ = true;
@@ -655,203 +768,135 @@ void SqliteStore::noteSuccess() {
   Log::info("store: writes to " + file_.string() + " work again");
 }
 
-bool SqliteStore::run(sqlite3_stmt* statement, std::string_view what) {
-  StatementUse use(statement);
-  int rc = sqlite3_step(statement);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    noteFailure(what, rc, true);
-    return false;
-  }
-  noteSuccess();
-  return true;
+std::string SqliteStore::persist(const Pending& writes) {
+#if defined(__EMSCRIPTEN__)
+  return commit(writes, 0);
+#else
+  std::vector<journal::Write> list;
+  list.reserve(writes.size());
+  for (const auto& [key, value] : writes) list.emplace_back(key, value);
+  const size_t headerBytes = startRecord();
+  journal::appendRecord(record_, list.data(), list.size());
+  return append(headerBytes);
+#endif
 }
 
-bool SqliteStore::exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-const std::optional<int>* SqliteStore::overlay(std::string_view key) const {
-  if (!batchWrites_.empty())
-    if (auto it = batchWrites_.find(key); it != batchWrites_.end()) return &it->second;
-  if (!unsaved_.empty())
-    if (auto it = unsaved_.find(key); it != unsaved_.end()) return &it->second;
-  return nullptr;
-}
-
-int SqliteStore::step(std::string_view key, std::optional<int> value) {
-  sqlite3_stmt* s = value ? set_ : delete_;
-  StatementUse use(s);
-  int rc = bindKey(s, key);
-  if (rc == SQLITE_OK && value) rc = sqlite3_bind_int64(s, 2, *value);
-  if (rc == SQLITE_OK) rc = sqlite3_step(s);
-  return rc;
+std::string SqliteStore::persist(std::string_view key, std::optional<int> value) {
+#if defined(__EMSCRIPTEN__)
+  return persist(Pending{{std::string(key), value}});
+#else
+  const size_t headerBytes = startRecord();
+  journal::appendRecord(record_, journal::Write{key, value});
+  return append(headerBytes);
+#endif
 }
 
 bool SqliteStore::retryUnsaved() {
   if (unsaved_.empty()) return true;
   // All at once, so what was one batch lands as one.
-  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  for (auto it = unsaved_.begin(); rc == SQLITE_OK && it != unsaved_.end(); ++it) {
-    rc = step(it->first, it->second);
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-  }
-  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) {
-    noteFailure("writing unsaved values", rc, true);
-    if (!sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
+  if (std::string error = persist(unsaved_); !error.empty()) {
+    noteFailure("writing unsaved values", error);
     return false;
   }
   unsaved_.clear();
-  dirty_ = true;
   noteSuccess();
   return true;
 }
 
 void SqliteStore::write(std::string_view key, std::optional<int> value) {
-  const char* what = value ? "writing a key" : "deleting a key";
+  remember(key, value);
   if (batchDepth_ > 0) {
     batchWrites_.insert_or_assign(std::string(key), value);
-    if (batchFailed_) return;
-    int rc = step(key, value);
-    if (rc != SQLITE_DONE) {
-      // The transaction may be gone already; nothing more of the batch may commit alone.
-      batchFailed_ = true;
-      noteFailure(what, rc, true);
-    }
     return;
   }
   if (!retryUnsaved()) {
     unsaved_.insert_or_assign(std::string(key), value);
     return;
   }
-  int rc = step(key, value);
-  if (rc != SQLITE_DONE) {
-    noteFailure(what, rc, true);
+  if (std::string error = persist(key, value); !error.empty()) {
+    noteFailure(value ? "writing a key" : "deleting a key", error);
     unsaved_.insert_or_assign(std::string(key), value);
     return;
   }
   noteSuccess();
-  dirty_ = true;
-  if (checkpointer_)
-    if (std::string failure = checkpointer_->takeFailure(); !failure.empty())
-      Log::warning("store: folding the WAL of " + file_.string() + " failed: " + failure);
+#if !defined(__EMSCRIPTEN__)
+  if (std::string failure = applier_->takeFailure(); !failure.empty())
+    Log::warning("store: applying the journal of " + file_.string() + " failed (it keeps the writes): " + failure);
+#endif
 }
 
 void SqliteStore::batch(const std::function<void()>& writes) {
-  if (batchDepth_++ == 0) {
-    batchFailed_ = !retryUnsaved();
-    if (!batchFailed_) {
-      int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-      if (rc != SQLITE_OK) {
-        batchFailed_ = true;
-        noteFailure("starting a batch", rc, true);
-      }
-    }
-  }
+  ++batchDepth_;
   writes();
-  if (--batchDepth_ > 0) return;
-  if (!batchFailed_) {
-    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      batchFailed_ = true;
-      noteFailure("committing a batch", rc, true);
-    }
+  if (--batchDepth_ > 0 || batchWrites_.empty()) return;
+  Pending done;
+  done.swap(batchWrites_);
+  // Kept whole, and retried whole.
+  if (!retryUnsaved()) {
+    for (auto& [key, value] : done) unsaved_.insert_or_assign(key, value);
+    return;
   }
-  if (batchFailed_) {
-    if (!sqlite3_get_autocommit(db_)) (void)exec("ROLLBACK");
-    // Kept whole, and retried whole.
-    for (auto& [key, value] : batchWrites_) unsaved_.insert_or_assign(key, value);
-  } else if (!batchWrites_.empty()) {
-    dirty_ = true;
-    noteSuccess();
+  if (std::string error = persist(done); !error.empty()) {
+    noteFailure("writing a batch", error);
+    unsaved_ = std::move(done);
+    return;
   }
-  batchWrites_.clear();
-  batchFailed_ = false;
+  noteSuccess();
 }
 
 int SqliteStore::getInt(std::string_view key, int defaultValue) {
-  if (const std::optional<int>* v = overlay(key)) return v->value_or(defaultValue);
-  StatementUse use(get_);
-  int rc = bindKey(get_, key);
-  if (rc == SQLITE_OK) rc = sqlite3_step(get_);
-  if (rc == SQLITE_DONE) return defaultValue;
-  if (rc != SQLITE_ROW) {
-    noteFailure("reading a key", rc, false);
-    return defaultValue;
-  }
-  // Only this code writes the file, but a hand-edited one may hold anything.
-  if (sqlite3_column_type(get_, 0) != SQLITE_INTEGER) return defaultValue;
-  sqlite3_int64 value = sqlite3_column_int64(get_, 0);
-  if (value < INT_MIN || value > INT_MAX) return defaultValue;
-  return static_cast<int>(value);
+  auto it = values_.find(key);
+  return it == values_.end() ? defaultValue : it->second;
 }
 
 void SqliteStore::setInt(std::string_view key, int value) { write(key, value); }
 
 void SqliteStore::deleteKey(std::string_view key) { write(key, std::nullopt); }
 
-bool SqliteStore::hasKey(std::string_view key) {
-  if (const std::optional<int>* v = overlay(key)) return v->has_value();
-  StatementUse use(get_);
-  int rc = bindKey(get_, key);
-  if (rc == SQLITE_OK) rc = sqlite3_step(get_);
-  if (rc == SQLITE_ROW) return true;
-  if (rc != SQLITE_DONE) noteFailure("reading a key", rc, false);
-  return false;
-}
+bool SqliteStore::hasKey(std::string_view key) { return values_.find(key) != values_.end(); }
 
-std::vector<std::pair<std::string, int>> SqliteStore::all() {
-  std::vector<std::pair<std::string, int>> out;
-  StatementUse use(all_);
-  int rc;
-  while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-    if (sqlite3_column_type(all_, 1) != SQLITE_INTEGER) continue;
-    sqlite3_int64 value = sqlite3_column_int64(all_, 1);
-    if (value < INT_MIN || value > INT_MAX) continue;
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(all_, 0));
-    int bytes = sqlite3_column_bytes(all_, 0);
-    out.emplace_back(std::string(text ? text : "", text ? size_t(bytes) : 0), static_cast<int>(value));
-  }
-  if (rc != SQLITE_DONE) noteFailure("listing keys", rc, false);
-  if (unsaved_.empty() && batchWrites_.empty()) return out;
-  std::map<std::string, int> merged(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
-  for (const Pending* layer : {&unsaved_, &batchWrites_})
-    for (const auto& [key, value] : *layer) {
-      if (value) merged.insert_or_assign(key, *value);
-      else merged.erase(key);
-    }
-  return {merged.begin(), merged.end()};
-}
+std::vector<std::pair<std::string, int>> SqliteStore::all() { return {values_.begin(), values_.end()}; }
 
-// In WAL mode synchronous=FULL fsyncs the WAL at every commit, and since the WAL is
-// appended in order, one such commit makes every earlier one durable too. So save()
-// commits one small marker row under FULL and switches back: one fsync, and no
-// checkpoint (which would also write and fsync the main file) on the caller's frame.
+// The journal is the durable copy of everything the database may not have synced yet,
+// so syncing the journals written since the last save is enough: no checkpoint (which
+// would also write and fsync the database) on the caller's frame.
 void SqliteStore::save() {
-  // Inside a batch the marker would commit with it; the batch's own commit comes later.
-  if (batchDepth_ > 0 || !retryUnsaved() || !dirty_) return;
-  if (!run(syncFull_, "switching to synchronous=FULL")) return;
-  bool saved = run(saveMark_, "saving");
-  (void)run(syncOff_, "switching back to synchronous=OFF");  // logged; the save stands
-  if (saved) dirty_ = false;
+  // Inside a batch its writes are not persisted yet; the batch's end comes later.
+  if (batchDepth_ > 0) return;
+  (void)retryUnsaved();
+#if !defined(__EMSCRIPTEN__)
+  for (int i = 0; i < 2; ++i) {
+    if (!(unsynced_ & (1u << i))) continue;
+    if (::fdatasync(journalFd_[i]) != 0) {
+      noteFailure("saving", writeError(errno));
+      return;
+    }
+    unsynced_ &= ~(1u << i);
+  }
+  if (syncDirectory_) {
+    // A journal made by this process is found after a power loss once its name is synced.
+    fs::path dir = file_.parent_path();
+    if (dir.empty()) dir = ".";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      syncDirectory_ = ::fsync(fd) != 0;
+      ::close(fd);
+    }
+  }
+#endif
 }
 
 void SqliteStore::checkpoint() {
   if (batchDepth_ > 0) return;
   (void)retryUnsaved();
-  // Synced, as the checkpointer's are: the WAL is emptied after the main file has it.
-  if (!run(syncNormal_, "switching to synchronous=NORMAL")) return;
-  std::unique_lock<std::mutex> holdOff;
-  if (checkpointer_) holdOff = checkpointer_->holdOff();
-  int logPages = 0;
-  int copied = 0;
-  int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
-  (void)run(syncOff_, "switching back to synchronous=OFF");
-  if (rc != SQLITE_OK) {
-    // Busy means another connection is reading; the next checkpoint catches up.
-    Log::warning("store: checkpoint of " + file_.string() + " did not complete: " + sqliteError(db_, rc));
-    return;
-  }
-  // A checkpoint syncs both files, so everything is durable now.
-  if (unsaved_.empty()) dirty_ = false;
+#if defined(__EMSCRIPTEN__)
+  const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  const std::string error = rc == SQLITE_OK ? "" : sqliteError(db_, rc);
+#else
+  bool committed = false;
+  const std::string error = drain(committed);
+#endif
+  if (!error.empty()) Log::warning("store: checkpoint of " + file_.string() + " did not complete: " + error);
 }
 
 std::unique_ptr<KeyValueStore> openStore(const fs::path& dataDir) {

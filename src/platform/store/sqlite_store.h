@@ -1,5 +1,6 @@
 #pragma once
 // The persistent store: one SQLite database in WAL mode under the data directory.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,20 +22,31 @@ namespace lifespan {
 // the result is an in-memory store. Errors are logged; this never throws.
 std::unique_ptr<KeyValueStore> openStore(const std::filesystem::path& dataDir);
 
-// Every set is its own committed transaction written to the WAL with no fsync on the
-// frame path, yet a killed process loses nothing since the write has reached the OS.
-// save() adds the fsync that makes it survive power loss. The WAL is folded into the
-// main file by a thread of the store's own, on a connection of its own (which syncs
-// both files as it goes), once the WAL grows past a couple of megabytes and sets are not
-// streaming in (a fold could not start the WAL over then, only slow the sets down); so
-// no set ever waits for a checkpoint. checkpoint() folds it at once, on the caller's
-// thread. The process holds the file exclusively while the store is open, so the two
-// connections lock each other in memory: a set costs one write to the WAL (a frame's
-// header and page together) and no other system call. A second process opening the same
-// file gets Unavailable.
+// Every key is kept in memory, so reads never touch the file. A set (or delete) updates
+// memory and appends one small record to a journal of the store's own beside the
+// database (store.db-sets1 or -sets2) in one write() before it returns: once the record
+// has reached the OS, a killed process loses nothing. A batch is one record, so it lands
+// whole or not at all. Records carry a length and a CRC-32, so a torn tail is ignored
+// when the journal is replayed at open. save() syncs the journal to add power-loss
+// durability.
+//
+// A thread of the store's own, on the store's one SQLite connection, applies the queued
+// records to the database (WAL mode) in transactions of many sets and folds the WAL into
+// the main file; a set never waits for SQLite, only for a short hand-over under a mutex.
+// The two journals take turns: once the one being written passes kJournalSwitchBytes and
+// the store's thread has emptied the other (every record of it in the database and the
+// database synced), the next set goes to the other. Each journal's header names its
+// generation, and the database keeps the last generation it holds completely; opening
+// replays the newer journals, older first, into memory and the database, syncs, and
+// empties them. checkpoint() applies and folds everything on the caller's thread and
+// empties both journals, as closing does. The process holds the file exclusively while
+// the store is open: a second process opening it gets Unavailable.
 //
 // A write that fails (a full disk) is kept in memory, read back as written, retried
-// before every later write and at checkpoint(), and reported by lastWriteError().
+// before every later write and at checkpoint(), and reported by lastWriteError(). When
+// applying to the database fails, the journal still holds every record; the store's
+// thread retries and the failure is logged. The browser build has no threads: there a
+// set commits to the database directly.
 class SqliteStore final : public KeyValueStore {
  public:
   enum class OpenFailure {
@@ -67,47 +79,68 @@ class SqliteStore final : public KeyValueStore {
   std::string lastWriteError() const override { return lastWriteError_; }
   std::string description() const override { return file_.string(); }
 
+  // Past this size the journal being written gives way to the other one.
+  static constexpr std::size_t kJournalSwitchBytes = std::size_t{1} << 20;
+  // The journals beside a database file (index 0 or 1).
+  static std::filesystem::path journalPath(const std::filesystem::path& file, int index);
+
  private:
-  class Checkpointer;
+  class Applier;
   using Pending = std::map<std::string, std::optional<int>, std::less<>>;  // nullopt: deleted
 
   SqliteStore(sqlite3* db, std::filesystem::path file);
   [[nodiscard]] bool prepareAll(std::string& error);
-  // Runs a cached statement that returns no rows; true on success, failures logged.
-  [[nodiscard]] bool run(sqlite3_stmt* statement, std::string_view what);
-  void noteFailure(std::string_view what, int rc, bool isWrite);
-  void noteSuccess();
-  // One write (nullopt deletes): into the open batch, or committed on its own; kept in
-  // memory when it fails.
-  void write(std::string_view key, std::optional<int> value);
+  // Reads every row into memory, and the journal generation the database holds.
+  [[nodiscard]] int load(std::uint64_t& generation);
+  // Commits these writes (and the generation they complete, unless 0) in one
+  // transaction; "" on success, else why not.
+  [[nodiscard]] std::string commit(const Pending& writes, std::uint64_t generation);
   [[nodiscard]] int step(std::string_view key, std::optional<int> value);
-  // Retries writes that failed earlier, in one transaction; true when none is left.
+  void remember(std::string_view key, std::optional<int> value);
+  void noteFailure(std::string_view what, const std::string& error);
+  void noteSuccess();
+  // One write (nullopt deletes): into the open batch, or persisted on its own; kept
+  // in memory when it fails.
+  void write(std::string_view key, std::optional<int> value);
+  // Makes these writes one record that survives a killed process; "" on success.
+  [[nodiscard]] std::string persist(const Pending& writes);
+  [[nodiscard]] std::string persist(std::string_view key, std::optional<int> value);
+  // Retries writes that failed earlier, as one record; true when none is left.
   bool retryUnsaved();
-  [[nodiscard]] bool exec(const char* sql);
-  // The value a read must see before the database: an unsaved write, if any.
-  const std::optional<int>* overlay(std::string_view key) const;
-  static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
-  sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* set_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
-  sqlite3_stmt* all_ = nullptr;
-  sqlite3_stmt* syncFull_ = nullptr;
-  sqlite3_stmt* syncNormal_ = nullptr;
-  sqlite3_stmt* syncOff_ = nullptr;
-  sqlite3_stmt* saveMark_ = nullptr;
-  bool dirty_ = false;    // something was written since the last save()
+  sqlite3_stmt* mark_ = nullptr;
+  std::map<std::string, int, std::less<>> values_;  // every key: reads look only here
   bool failing_ = false;  // the last operation failed; logged once until one succeeds
   std::string lastWriteError_;
   Pending unsaved_;       // failed writes, retried until they land
-  Pending batchWrites_;   // the open batch's writes, kept until its commit
+  Pending batchWrites_;   // the open batch's writes, persisted at its end
   int batchDepth_ = 0;
-  int walPages_ = 0;    // frames in the WAL after the last commit
-  int nextFoldAt_ = 0;  // WAL frames at which the checkpointer is asked next
-  bool batchFailed_ = false;
-  std::unique_ptr<Checkpointer> checkpointer_;
+#if !defined(__EMSCRIPTEN__)
+  [[nodiscard]] std::string openJournals();
+  [[nodiscard]] std::string replayJournals(std::uint64_t generation);
+  // Starts record_ (with the journal's header when it is empty); returns where the
+  // record begins.
+  std::size_t startRecord();
+  // Writes record_ to the journal in one write and hands the record to the store's
+  // thread; "" on success, else why not.
+  [[nodiscard]] std::string append(std::size_t headerBytes);
+  // Applies everything on this thread, folds the WAL and empties both journals; "" when
+  // all of it happened. committed tells whether the writes at least reached the database.
+  std::string drain(bool& committed);
+  static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
+
+  int journalFd_[2] = {-1, -1};
+  std::uint64_t generation_ = 1;  // of the journal being written: journalFd_[generation_ % 2]
+  std::int64_t journalEnd_ = 0;   // where its next record goes; 0: it is empty
+  unsigned unsynced_ = 0;         // bit i: journal i written since its last sync
+  bool syncDirectory_ = false;    // a journal was created and its name is not yet synced
+  std::string record_;            // the record being written, kept for its capacity
+  std::unique_ptr<Applier> applier_;
+#endif
 };
 
 }  // namespace lifespan
