@@ -19,6 +19,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,7 @@
 #include "platform/core/url_opener.h"
 #include "platform/haptics/controller_haptics.h"
 #include "platform/input/input.h"
+#include "platform/store/data_dir.h"
 #include "platform/ui/ui_events.h"
 
 namespace lifespan {
@@ -397,6 +399,21 @@ bool windowCommand(const std::string& line, std::optional<PendingFrames>& frames
   return true;
 }
 
+// SDL's video start opens the X input method, which reads the locale's compose table
+// (half a megabyte for a UTF-8 locale, a character at a time: about a tenth of a
+// launch's own time) unless libX11 finds a cache of it where XCOMPOSECACHE says, which
+// it writes itself the first time. It sits with the game's other caches; libX11 never
+// uses one for root. A location the user has set stays.
+void useComposeCache() {
+  if (std::getenv("XCOMPOSECACHE")) return;
+  const std::filesystem::path root = defaultCacheDir();
+  if (root.empty()) return;
+  const std::filesystem::path dir = root / "compose";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (!ec) setenv("XCOMPOSECACHE", dir.c_str(), 0);
+}
+
 }  // namespace
 
 void setRendererFactory(RendererFactory f) { factory() = f; }
@@ -450,6 +467,7 @@ DesktopEnd runDesktop(Runtime& rt, const DesktopOptions& o, std::string& message
   // Hardware drivers ignore the setting, and a count the user has set stays.
   const long pixels = long(std::max(o.width, 1)) * long(std::max(o.height, 1));
   setenv("LP_NUM_THREADS", std::to_string(std::clamp<long>((pixels + 599999) / 600000, 1, 8)).c_str(), 0);
+  useComposeCache();
   Window w;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     message = sdlError();

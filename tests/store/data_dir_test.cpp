@@ -25,23 +25,28 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// The saves fall back to the working directory; a cache, to none.
 TEST(DataDir, FollowsXdgThenHomeThenWorkingDirectory) {
   struct Case {
     std::optional<std::string> xdg, home;
-    std::string expected;
+    std::string data, cache;
   };
   const Case cases[] = {
-      {"/xdg/data", "/home/p", "/xdg/data/lifespan"},
-      {"", "/home/p", "/home/p/.local/share/lifespan"},
-      {"relative/data", "/home/p", "/home/p/.local/share/lifespan"},
-      {std::nullopt, "/home/p", "/home/p/.local/share/lifespan"},
-      {std::nullopt, "", "lifespan-data"},
-      {std::nullopt, std::nullopt, "lifespan-data"},
+      {"/xdg/here", "/home/p", "/xdg/here/lifespan", "/xdg/here/lifespan"},
+      {"", "/home/p", "/home/p/.local/share/lifespan", "/home/p/.cache/lifespan"},
+      {"relative/here", "/home/p", "/home/p/.local/share/lifespan", "/home/p/.cache/lifespan"},
+      {std::nullopt, "/home/p", "/home/p/.local/share/lifespan", "/home/p/.cache/lifespan"},
+      {std::nullopt, "", "lifespan-data", ""},
+      {std::nullopt, std::nullopt, "lifespan-data", ""},
   };
   for (const Case& c : cases) {
-    ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
     ScopedEnv home("HOME", c.home);
-    EXPECT_EQ(defaultDataDir(), std::filesystem::path(c.expected)) << c.xdg.value_or("<unset>");
+    {
+      ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+      EXPECT_EQ(defaultDataDir(), std::filesystem::path(c.data)) << c.xdg.value_or("<unset>");
+    }
+    ScopedEnv xdg("XDG_CACHE_HOME", c.xdg);
+    EXPECT_EQ(defaultCacheDir(), std::filesystem::path(c.cache)) << c.xdg.value_or("<unset>");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/byte_hash.h"
+#include "platform/store/data_dir.h"
 
 namespace lifespan {
 namespace {
@@ -34,12 +35,8 @@ ProgramCache::ProgramCache(fs::path dir, std::string_view driver) : dir_(std::mo
 }
 
 fs::path ProgramCache::defaultDir() {
-  // As for the data directory, a relative XDG value is invalid and ignored.
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "lifespan" / "programs";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return fs::path(home) / ".cache" / "lifespan" / "programs";
-  return {};
+  const fs::path root = defaultCacheDir();
+  return root.empty() ? fs::path() : root / "programs";
 }
 
 uint64_t ProgramCache::key(std::string_view vertexSource, std::string_view fragmentSource) const {
