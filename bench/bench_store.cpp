@@ -3,7 +3,7 @@
 //
 // Measured on the development machine (ext4, RelWithDebInfo, shared VM), wall time:
 // store set 0.9-1.4 us (same key or rotating keys alike), set+save 190 us, checkpoint of
-// 100 fresh writes 0.8-1 ms (it now also applies them to SQLite), whole-file set+save of
+// 100 fresh writes 0.8-1 ms (it applies them to SQLite too), whole-file set+save of
 // 100 keys 0.6-0.9 ms. A set updates memory and appends one record of some twenty bytes
 // to the store's journal in one pwrite; SQLite works on the store's own thread, and a
 // save() is an fdatasync of the journal.

@@ -115,6 +115,7 @@ Autopilot::Autopilot(Runtime& rt) : rt_(rt) {
   SplineFollower* f = runnerFollower();
   SplinePath* path = f ? f->spline.get() : nullptr;
   if (!path) return;
+  knowsTheRoad_ = true;
   // The collider of the model shown, which grows with the human.
   CapsuleCollider* capsule = f->gameObject().getComponent<CapsuleCollider>();
   float radius = capsule ? capsule->worldRadius() : 0.35f;

@@ -28,6 +28,8 @@ class Autopilot {
   void steer();
   // Fraction of the level's road already run, 0..1.
   double progress() const;
+  // False when it was built before the level's road was set up: it knows no walls.
+  bool knowsTheRoad() const { return knowsTheRoad_; }
 
  private:
   struct Obstacle {
@@ -43,6 +45,7 @@ class Autopilot {
   Runtime& rt_;
   std::vector<Obstacle> walls_;
   std::vector<Pickup> keys_;
+  bool knowsTheRoad_ = false;
 };
 
 // Plays the level of the scene that is loaded in `rt` (its first frame not yet run)

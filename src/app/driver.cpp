@@ -29,7 +29,6 @@
 #include "platform/core/scene_file.h"
 #include "platform/input/input.h"
 #include "platform/kits/ad_fault_plan.h"
-#include "platform/path/spline_follower.h"
 #include "platform/kits/desktop_ad_kit.h"
 #include "platform/kits/desktop_purchase_kit.h"
 #include "platform/store/text_files.h"
@@ -538,12 +537,11 @@ void Driver::run(std::istream& in, std::ostream& out) {
 
 void DriverPilot::steer(Runtime& rt) {
   // A pilot knows the walls of the level it was built on: a new level, or the same one
-  // loaded again, gets a new one once its runner exists.
+  // loaded again, gets a new one, as does a level whose road was not set up yet.
   const GameControlleur* game = GameControlleur::Instance();
   PlayerControlleur* runner = game ? game->playerControlleur.get() : nullptr;
-  SplineFollower* follower = runner ? runner->splineFollower.get() : nullptr;
-  if (!follower || !follower->spline) return;  // no road set up yet
-  if (!pilot_ || runner_.get() != runner) {
+  if (!runner) return;
+  if (!pilot_ || !pilot_->knowsTheRoad() || runner_.get() != runner) {
     pilot_ = std::make_unique<Autopilot>(rt);
     runner_ = Ref<PlayerControlleur>(runner);
   }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -34,16 +33,11 @@ Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 // An unlit colour is the lit program's emission over a black surface, which its
 // vertex stage turns into exactly the unlit colour: the two share a program, so its
-// meshes join the lit ones' draws and the rasteriser builds their routines once.
-template <class Shading, class Emission>
-void drawUnlitAsLit(Shading& shading, Vec4& color, Emission& emission) {
-  if (shading != Shading::Unlit) return;
-  shading = Shading::Lit;
-  emission.x += color.x;
-  emission.y += color.y;
-  emission.z += color.z;
+// meshes join the lit ones' draws and the rasteriser builds their routines once. The
+// caller also takes the highlight away, which unlit meshes never had.
+void unlitAsLit(Vec4& color, Vec3& emission) {
+  emission += Vec3(color);
   color = Vec4(0, 0, 0, color.w);
-  if constexpr (std::is_same_v<Emission, Vec4>) emission.w = 0;  // no highlight
 }
 
 glm::mat4 localMatrix(const Transform& t) {
@@ -476,8 +470,11 @@ void SceneRenderer::addMesh(const MeshRenderer& r, const glm::mat4& world) {
     return;
   }
   it.shading = Shading(int(shading));
-  if (it.shading == Shading::Unlit) it.specular = 0;
-  drawUnlitAsLit(it.shading, it.color, it.emission);
+  if (it.shading == Shading::Unlit) {
+    it.shading = Shading::Lit;
+    it.specular = 0;
+    unlitAsLit(it.color, it.emission);
+  }
   if (r.mesh == PrimitiveMesh::Road) {
     const RoadMesh* rm = r.gameObject().getComponent<RoadMesh>();
     Road* road = rm ? this->road(*rm) : nullptr;
@@ -513,6 +510,8 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
     for (const MeshInstanceGroup& g : set.set->groups()) {
       if (g.translucent != translucent) continue;
       const int k = std::clamp(int(g.mesh), 0, 6);
+      const bool unlit = g.shading == SurfaceShading::Unlit;
+      const Shading shading = unlit ? Shading::Lit : Shading(int(g.shading));
       // A pass per level of detail, so each is one draw.
       const Range* ranges[3] = {primitives_, coarsePrimitives_, tinyPrimitives_};
       for (int detail = 2; detail <= 3; ++detail) {
@@ -531,8 +530,11 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
           for (int col = 0; col < 3; ++col) out.normal[col] = n[col];
           out.color = in.color;
           out.emission = in.emission;
-          Shading shading = Shading(int(g.shading));
-          drawUnlitAsLit(shading, out.color, out.emission);
+          if (unlit) {
+            Vec3 emission(out.emission);
+            unlitAsLit(out.color, emission);
+            out.emission = Vec4(emission, 0);
+          }
           instances_.push_back(out);
         }
         if (instances_.size() == first) continue;
@@ -542,8 +544,6 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
           std::sort(instances_.begin() + long(first), instances_.end(),
                     [&](const Instance& a, const Instance& b) { return depth(a) < depth(b); });
         }
-        Shading shading = Shading(int(g.shading));
-        if (shading == Shading::Unlit) shading = Shading::Lit;  // as each instance above
         batches.push_back({primitiveVao_, ranges[detail - 1][k], shading, false, first, instances_.size() - first});
       }
     }
