@@ -519,10 +519,11 @@ void SceneRenderer::addInstanceGroups(bool translucent, std::vector<Batch>& batc
         for (const MeshInstance& in : g.instances) {
           Vec3 c = set.identity ? in.center : Vec3(set.world * Vec4(in.center, 1));
           // Scenery is plentiful and fogged far off: dropped sooner and simplified
-          // sooner than a lone mesh.
-          // Scenery is low-poly by design: the coarse mesh up close, the tiny one when
-          // it is a few pixels across, fewer triangles and draws than the full mesh.
-          int v = visibility(c, in.radius * worldScale, 1.5f, std::numeric_limits<float>::infinity(), 12.0f);
+          // sooner than a lone mesh. It is low-poly by design: the coarse mesh up close,
+          // the tiny one under 20 pixels in radius, where its facets cannot be told
+          // from the coarse one's at a phone's size and a software rasteriser spends
+          // most of a prop's time on its triangles.
+          int v = visibility(c, in.radius * worldScale, 1.5f, std::numeric_limits<float>::infinity(), 20.0f);
           if ((v == 1 ? 2 : v) != detail) continue;
           Instance out;
           out.model = set.identity ? in.model : set.world * in.model;
