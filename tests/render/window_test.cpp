@@ -389,6 +389,23 @@ TEST_F(WindowTest, TheScreensAreDrawnAsLaidOut) {
     }
   EXPECT_EQ(under, 0) << "the label under the panel shows";
   EXPECT_GT(over, 400) << "the label over the panel is hidden";
+
+  // A plate with nothing under it is painted ahead of the screens rather than drawn:
+  // exactly its colour, edge to edge, and the caption drawn after it still over it.
+  int caption = 0, plate = 0, off = 0;
+  for (int y = 190; y < 310; ++y)
+    for (int x = 330; x < 530; ++x) {
+      auto c = px(x, y);
+      const bool inside = x >= 340 && x < 520 && y >= 200 && y < 300;
+      if (!inside) off += c == std::array<int, 3>{128, 64, 32};
+      else if (c == std::array<int, 3>{128, 64, 32}) ++plate;
+      else caption += c[0] > 250 && c[1] > 250 && c[2] < 5;
+    }
+  EXPECT_EQ(off, 0) << "the plate's colour outside it";
+  EXPECT_GT(plate, 180 * 100 / 2) << "the plate is not its colour";
+  EXPECT_GT(caption, 200) << "the caption over the plate is hidden";
+  for (auto [x, y] : {std::pair{340, 200}, {519, 200}, {340, 299}, {519, 299}})
+    EXPECT_EQ(px(x, y), (std::array<int, 3>{128, 64, 32})) << "the plate's corner " << x << "," << y;
 }
 
 TEST_F(WindowTest, AClickStartsTheRunAndAMouseDragSteers) {

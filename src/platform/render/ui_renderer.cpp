@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -27,6 +28,9 @@ constexpr Vec2 kNoUv{0, 0};
 }  // namespace
 
 bool UiRenderer::init(GlslTarget target, std::string& error, const ProgramCache* cache) {
+  es_ = target == GlslTarget::Es300;
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  copiesFills_ = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
   program_ = compileProgram(target, "ui", shaders::kUiVertex, shaders::kUiFragment, error, cache);
   if (!program_) return false;
   screenLoc_ = glGetUniformLocation(program_, "uScreen");
@@ -91,6 +95,10 @@ UiRenderer::~UiRenderer() {
   glDeleteProgram(plainProgram_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteBuffers(1, &vbo_);
+  for (Solid& s : solids_) {
+    glDeleteFramebuffers(1, &s.fbo);
+    glDeleteTextures(1, &s.texture);
+  }
 }
 
 FontAtlas* UiRenderer::atlasFor(int pixelSize) {
@@ -199,7 +207,11 @@ void UiRenderer::addImage(const Image& img, const Rect& area, const Vec4& color)
     if (img.fillMethod == FillMethod::Horizontal) r.width *= fill;
     else r.height *= fill;
     quad(r, uvAt({r.x, r.y + r.height}), uvAt({r.x + r.width, r.y}), color);
-    if (!sp && color.w >= 1) opaque_.push_back(r);
+    if (!sp && color.w >= 1) {
+      opaque_.push_back(r);
+      // Smaller ones are not worth a copy of their own.
+      if (r.width * r.height >= 4096) offered_.push_back({vertices_.size() - 6, r});
+    }
     return;
   }
   // Radial fills sweep clockwise: a quarter from the bottom-left corner, a half about
@@ -504,6 +516,8 @@ void UiRenderer::prepare(Runtime& rt, std::vector<Canvas*>& canvases, int width,
   vertices_.clear();
   runs_.clear();
   opaque_.clear();
+  offered_.clear();
+  fills_.clear();
   texture_ = 0;
   scene_ = scene != 0;
   if (scene) {
@@ -529,7 +543,36 @@ void UiRenderer::prepare(Runtime& rt, std::vector<Canvas*>& canvases, int width,
     const Transform& t = root.transform();
     for (int i = 0; i < t.childCount(); ++i) visit(t.child(i)->gameObject(), l, alpha, f);
   }
+  takeFills(width, height);
   if (!vertices_.empty()) joinRuns(scene_);
+}
+
+void UiRenderer::takeFills(int width, int height) {
+  const size_t start = scene_ ? 6 : 0;  // the scene's picture lies under everything
+  takenQuads_.clear();  // the first vertices of the fills' quads, in order
+  for (const auto& [first, r] : offered_) {
+    // On whole pixels, so a copy or clear covers exactly the pixels whose centres the
+    // quad does.
+    const float x0 = std::max(r.x, 0.0f), y0 = std::max(r.y, 0.0f);
+    const float x1 = std::min(r.x + r.width, float(width)), y1 = std::min(r.y + r.height, float(height));
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    if (x1 <= x0 || y1 <= y0 || !whole(x0) || !whole(y0) || !whole(x1) || !whole(y1)) continue;
+    bool under = false;
+    size_t taken = 0;
+    for (size_t v = start; v + 2 < first && !under; v += 3) {
+      // An earlier fill is painted before this one, as it was drawn.
+      while (taken < takenQuads_.size() && takenQuads_[taken] + 6 <= v) ++taken;
+      if (taken < takenQuads_.size() && v >= takenQuads_[taken]) continue;
+      const Vec2 a = vertices_[v].position, b = vertices_[v + 1].position, c = vertices_[v + 2].position;
+      under = std::max({a.x, b.x, c.x}) >= x0 && std::min({a.x, b.x, c.x}) <= x1 && std::max({a.y, b.y, c.y}) >= y0 &&
+              std::min({a.y, b.y, c.y}) <= y1;  // touching counts
+    }
+    if (under) continue;
+    fills_.push_back({int(std::round(x0)), int(std::round(y0)), int(std::round(x1)), int(std::round(y1)),
+                      vertices_[first].color});
+    for (size_t v = first; v < first + 6; ++v) vertices_[v].position = vertices_[first].position;
+    takenQuads_.push_back(first);
+  }
 }
 
 UiRenderer::CoveredRows UiRenderer::coveredRows(int width, int height) const {
@@ -572,8 +615,11 @@ void UiRenderer::submit(int width, int height) {
   glUseProgram(plainProgram_);
   glUniform2f(plainScreenLoc_, float(width), float(height));
   bool plain = true;
+  // The fills come first, over the scene's picture when that is a run.
+  const size_t fillsBefore = scene_ ? 1 : 0;
   for (size_t i = 0; i < runs_.size(); ++i) {
     const Run& r = runs_[i];
+    if (i == fillsBefore) paintFills();
     if (r.count == 0) continue;
     if ((r.texture == 0) != plain) {
       plain = r.texture == 0;
@@ -589,8 +635,85 @@ void UiRenderer::submit(int width, int height) {
     glDrawArrays(GL_TRIANGLES, GLint(r.first), GLsizei(r.count));
     if (opaque) glEnable(GL_BLEND);
   }
+  if (runs_.size() == fillsBefore) paintFills();
   glBindVertexArray(0);
   glDisable(GL_BLEND);
+}
+
+void UiRenderer::paintFills() {
+  if (fills_.empty()) return;
+  GLint target = 0, samples = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  // A GPU clears a rectangle for next to nothing; a software rasteriser clears one by
+  // drawing it, and copies rows of memory into the window for far less.
+  const bool copy = copiesFills_ && target == 0 && samples == 0;
+  for (const Fill& f : fills_) {
+    const int w = f.x1 - f.x0, h = f.y1 - f.y0;
+    const Solid* from = copy ? solid(f.color, w, h) : nullptr;
+    if (from) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, from->fbo);
+      // Flipped, as the window's rows run top first and a texture's bottom first: the
+      // one copy that is a plain one.
+      glBlitFramebuffer(0, 0, w, h, f.x0, f.y1, f.x1, f.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(f.x0, f.y0, w, h);
+      glClearColor(f.color.x, f.color.y, f.color.z, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glDisable(GL_SCISSOR_TEST);
+    }
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+}
+
+const UiRenderer::Solid* UiRenderer::solid(const Vec4& color, int w, int h) {
+  Solid* s = nullptr;
+  for (Solid& k : solids_)
+    if (k.color == color) s = &k;
+  if (s && s->width >= w && s->height >= h) return s;
+  if (!s) {
+    // A few colours at most are on screen at once; past them the oldest is painted over.
+    if (solids_.size() < 4) {
+      solids_.emplace_back();
+      s = &solids_.back();
+    } else {
+      s = &solids_[nextSolid_++ % solids_.size()];
+    }
+  }
+  if (!s->texture) {
+    glGenTextures(1, &s->texture);
+    glGenFramebuffers(1, &s->fbo);
+  }
+  s->color = color;
+  s->width = std::max(s->width, w);
+  s->height = std::max(s->height, h);
+  GLint draw = 0, texture = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  // The window's byte order on the desktop, so the copy converts nothing.
+#ifdef GL_BGRA
+  const GLenum format = es_ ? GL_RGBA : GL_BGRA;
+#else
+  const GLenum format = GL_RGBA;
+#endif
+  glBindTexture(GL_TEXTURE_2D, s->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, s->width, s->height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s->fbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->texture, 0);
+  const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (complete) {
+    glClearColor(color.x, color.y, color.z, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
+  if (!complete) {
+    s->color = Vec4(-1);  // matches no colour
+    return nullptr;
+  }
+  return s;
 }
 
 }  // namespace lifespan

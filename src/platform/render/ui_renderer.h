@@ -94,8 +94,32 @@ class UiRenderer {
   void roundedRect(const Rect& r, float radius, const Vec4& color);
   void addButton(const Rect& px, float edge, bool pressed, const Vec4& color);
   FontAtlas* atlasFor(int pixelSize);
+  // An opaque plain rectangle on whole pixels with nothing drawn before it under it
+  // (a banner's strip): painted ahead of the rest by a copy or a clear instead of
+  // drawn, the same pixels for a software rasteriser's memory copy rather than the
+  // shading of each one.
+  struct Fill {
+    int x0, y0, x1, y1;  // pixels, bottom up, the ends exclusive
+    Vec4 color;
+  };
+  // Turns the rectangles offered since prepare() began into fills where nothing drawn
+  // before overlaps them; their quads collapse to nothing.
+  void takeFills(int width, int height);
+  void paintFills();
+  // A picture of one colour for fills to be copied from, at least w by h; null when
+  // none can be had.
+  struct Solid {
+    Vec4 color;
+    GLuint texture = 0, fbo = 0;
+    int width = 0, height = 0;
+  };
+  const Solid* solid(const Vec4& color, int w, int h);
 
   GLuint program_ = 0, plainProgram_ = 0, vao_ = 0, vbo_ = 0;
+  bool copiesFills_ = false;  // a software rasteriser: a fill is copied, not cleared
+  bool es_ = false;
+  std::vector<Solid> solids_;
+  size_t nextSolid_ = 0;  // the one made again when another colour is needed
   GLint screenLoc_ = -1, textureLoc_ = -1, rgbaLoc_ = -1, plainScreenLoc_ = -1;
   std::unordered_map<std::string, Sprite> sprites_;
   size_t capacity_ = 0;  // vertices the GPU buffer holds
@@ -117,6 +141,9 @@ class UiRenderer {
   std::vector<uint32_t> evicted_;
   std::vector<std::pair<size_t, size_t>> lines_;
   std::vector<Rect> opaque_;  // plain rectangles of opaque colour
+  std::vector<std::pair<size_t, Rect>> offered_;  // large ones, with their quad's first vertex
+  std::vector<Fill> fills_;
+  std::vector<size_t> takenQuads_;
   bool scene_ = false;  // the first run is the scene's picture
   GLuint texture_ = 0;  // of the open run
   Rect canvasPixels_{};  // of the canvas being drawn
