@@ -7,6 +7,8 @@
 #include <epoxy/gl.h>
 #endif
 
+#include <cstring>
+
 namespace lifespan {
 
 // The current context's version as major * 10 + minor, and whether it is OpenGL ES.
@@ -36,6 +38,13 @@ inline bool glHasProgramBinaries() {
   if (api) glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
   return formats > 0;
 #endif
+}
+
+// Whether the context draws on the CPU (Mesa's llvmpipe or softpipe): such a rasteriser
+// shades every pixel of a draw or a partial clear itself, and copies memory for far less.
+inline bool glIsSoftwareRasteriser() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
 }
 
 }  // namespace lifespan

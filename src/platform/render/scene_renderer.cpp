@@ -76,8 +76,7 @@ bool SceneRenderer::init(GlslTarget target, std::string& error, const ProgramCac
   // A software rasteriser writes every byte of a clear itself, the depth a word at a
   // time, and copies a cleared buffer row by row for less. A GPU clears for next to
   // nothing, and a tile-based one would have to read a copied buffer in.
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  clearsByCopy_ = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+  clearsByCopy_ = glIsSoftwareRasteriser();
   for (int k = 0; k < kShadings; ++k) {
     if (k == int(Shading::Unlit)) continue;  // drawn by the lit program
     std::string define = "#define SHADING " + std::to_string(k) + "\n";

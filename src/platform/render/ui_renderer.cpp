@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -29,8 +28,7 @@ constexpr Vec2 kNoUv{0, 0};
 
 bool UiRenderer::init(GlslTarget target, std::string& error, const ProgramCache* cache) {
   es_ = target == GlslTarget::Es300;
-  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  copiesFills_ = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+  copiesFills_ = glIsSoftwareRasteriser();
   program_ = compileProgram(target, "ui", shaders::kUiVertex, shaders::kUiFragment, error, cache);
   if (!program_) return false;
   screenLoc_ = glGetUniformLocation(program_, "uScreen");
