@@ -640,13 +640,18 @@ void UiRenderer::submit(int width, int height) {
 
 void UiRenderer::paintFills() {
   if (fills_.empty()) return;
-  GLint target = 0, samples = 0, read = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-  glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-  // A GPU clears a rectangle for next to nothing; a software rasteriser clears one by
-  // drawing it, and copies rows of memory into the window for far less.
-  const bool copy = copiesFills_ && target == 0 && samples == 0;
+  // A GPU clears a rectangle for next to nothing, with no state to ask for; a software
+  // rasteriser clears one by drawing it, and copies rows of memory into the window for
+  // far less.
+  bool copy = copiesFills_;
+  GLint read = 0;
+  if (copy) {
+    GLint target = 0, samples = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    copy = target == 0 && samples == 0;
+  }
   for (const Fill& f : fills_) {
     const int w = f.x1 - f.x0, h = f.y1 - f.y0;
     const Solid* from = copy ? solid(f.color, w, h) : nullptr;
@@ -663,7 +668,7 @@ void UiRenderer::paintFills() {
       glDisable(GL_SCISSOR_TEST);
     }
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+  if (copy) glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
 }
 
 const UiRenderer::Solid* UiRenderer::solid(const Vec4& color, int w, int h) {
